@@ -1,0 +1,94 @@
+#include <cstdio>
+#include <cstring>
+
+#include "core/options.h"
+#include "core/output.h"
+#include "core/store.h"
+#include "formats/formats.h"
+
+const option_entry option_table[] = {
+    {"--load-screen",     true,  load_screen},
+    {"--load-colors",     true,  load_colors},
+    {"--save-screen",     true,  save_screen},
+    {"--save-colors",     true,  save_colors},
+    {"--mci",             false, set_mci},
+    {"--clr",             false, set_clr},
+    {"--clr2",            false, set_clr2},
+    {"--upper",           false, set_upper},
+    {"--lower",           false, set_lower},
+    {"--lines",           true,  set_lines},
+    {"--mergeframes",     false, merge_frames},
+    {"--mergeanim",       false, merge_anim},
+    {"--mergeloops",      true,  merge_loops},
+    {"--initdelay",       true,  set_initdelay},
+    {"--framedelay",      true,  set_framedelay},
+};
+const std::size_t option_count = sizeof option_table / sizeof option_table[0];
+
+namespace {
+
+constexpr int exit_failure = -1;  // 255 as the shell sees it
+
+void print_usage()
+{
+    std::printf(usage_text, __DATE__);
+}
+
+const option_entry *find_option(const char *word)
+{
+    for (std::size_t i = 0; i < option_count; i++)
+        if (std::strcmp(word, option_table[i].name) == 0)
+            return &option_table[i];
+    return nullptr;
+}
+
+int run_options(int argc, char **argv)
+{
+    for (int position = 1; position < argc; position++) {
+        const char *word = argv[position];
+        const option_entry *option = find_option(word);
+        if (option == nullptr) {
+            std::fprintf(stderr, "unknown option: '%s'\n", word);
+            std::fflush(stderr);
+            print_usage();
+            return exit_failure;
+        }
+        const char *argument = nullptr;
+        if (option->takes_argument) {
+            if (position + 1 >= argc) {
+                std::fprintf(stderr, "error: option '%s' needs an argument\n", word);
+                return exit_failure;
+            }
+            argument = argv[++position];
+        }
+        switch (option->run(argument)) {
+        case result_ok:
+            break;
+        case result_cannot_write:
+            std::fprintf(stderr, "error: could not write '%s'\n", argument);
+            return exit_failure;
+        default:
+            std::fprintf(stderr, "error: could not open '%s'\n", argument);
+            return exit_failure;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int run_glyphor(int argc, char **argv)
+{
+    if (argc < 2) {
+        print_usage();
+        return exit_failure;
+    }
+    if (!store_allocate()) {
+        std::fprintf(stderr, "error: not enough memory for the screen store\n");
+        return exit_failure;
+    }
+    const int status = run_options(argc, argv);
+    std::fflush(stdout);
+    store_release();
+    return status;
+}

@@ -1,0 +1,127 @@
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/options.h"
+#include "core/output.h"
+#include "core/store.h"
+
+namespace {
+
+int clamp_to_int(long long value)
+{
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int parse_number(const char *text)
+{
+    // strtoul accepts the sign and picks the base; only the low 32 bits are kept.
+    const auto low_bits = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0));
+    std::int32_t value;
+    std::memcpy(&value, &low_bits, sizeof value);
+    return value;
+}
+
+int set_lines(const char *number)
+{
+    inheight = parse_number(number);
+    return result_ok;
+}
+
+int set_initdelay(const char *number)
+{
+    initdelayms = parse_number(number);
+    return result_ok;
+}
+
+int set_framedelay(const char *number)
+{
+    framedelayms = parse_number(number);
+    return result_ok;
+}
+
+int set_upper(const char *)
+{
+    inchar = 0;
+    return result_ok;
+}
+
+int set_lower(const char *)
+{
+    inchar = 1;
+    return result_ok;
+}
+
+int set_mci(const char *)
+{
+    usemci = 1;
+    return result_ok;
+}
+
+int set_clr(const char *)
+{
+    clrbeforeseq = 1;
+    return result_ok;
+}
+
+int set_clr2(const char *)
+{
+    clrbeforeseq = 2;
+    return result_ok;
+}
+
+int merge_frames(const char *)
+{
+    if (numframes == 0)
+        return result_ok;
+    const int merged = numframes;
+    // Frames lie one after another, so they already are one tall picture; no byte moves.
+    inheight = clamp_to_int(static_cast<long long>(numframes) * inheight);
+    numframes = 0;
+    std::printf("mergeframes: merge %d frames, new height: %d width: %d\n", merged, inheight, inwidth);
+    return result_ok;
+}
+
+int merge_anim(const char *)
+{
+    if (numframes == 0)
+        return result_ok;
+    animframes = numframes;
+    std::printf("mergeanim: %d frames for animation, height: %d width: %d\n", numframes, inheight,
+                inwidth);
+    return result_ok;
+}
+
+int merge_loops(const char *number)
+{
+    const int loops = parse_number(number);
+    if (numframes == 0)
+        return result_ok;
+    const long long frames = numframes;
+    const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    long long total = frames * (static_cast<long long>(loops) + 1);
+    if (total < 0)
+        total = 0;  // a negative frame count would only confuse the savers
+    if (loops > 0 && frame_cells > 0) {
+        const long long source_cells = frames * frame_cells;
+        const std::size_t fitting = store_cells("mergeloops", 0, total * frame_cells, frame_cells);
+        total = static_cast<long long>(fitting) / frame_cells;
+        // Each copy reads frames 0 .. F-1 only, which no copy overwrites.
+        for (long long d = source_cells; d < total * frame_cells; d++) {
+            screen[d] = screen[d % source_cells];
+            colors[d] = colors[d % source_cells];
+        }
+    }
+    numframes = clamp_to_int(total);
+    animframes = numframes;
+    std::printf("mergeloops: %d loops %d frames\n", loops, numframes);
+    return result_ok;
+}

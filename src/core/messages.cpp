@@ -1,0 +1,55 @@
+#include "core/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void print_with_name(std::FILE *stream, const char *path, const char *format, std::va_list args)
+{
+    char name[4096];
+    std::string line = base_name(path, name);
+    line += ": ";
+    char text[2048];
+    std::vsnprintf(text, sizeof text, format, args);
+    line += text;
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+const char *base_name(const char *path, char (&buffer)[4096])
+{
+    std::size_t length = std::strlen(path);
+    if (length >= sizeof buffer)
+        length = sizeof buffer - 1;
+    std::memcpy(buffer, path, length);
+    buffer[length] = '\0';
+    while (length > 1 && buffer[length - 1] == '/')
+        buffer[--length] = '\0';
+    if (length == 0)
+        return ".";
+    const char *slash = std::strrchr(buffer, '/');
+    if (slash == nullptr || slash[1] == '\0')
+        return buffer;
+    return slash + 1;
+}
+
+void progress(const char *path, const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    print_with_name(stdout, path, format, args);
+    va_end(args);
+}
+
+void warning(const char *path, const char *format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    print_with_name(stderr, path, format, args);
+    va_end(args);
+}

@@ -1,0 +1,35 @@
+// The command-line driver: the option table, the usage text and the frame and output options.
+#pragma once
+
+#include <cstddef>
+
+struct option_entry {
+    const char *name;                  // the exact word, compared byte for byte
+    bool takes_argument;               // the next word is the argument, whatever it looks like
+    int (*run)(const char *argument);  // result_ok, or a failure result from core/output.h
+};
+
+extern const option_entry option_table[];
+extern const std::size_t option_count;
+
+// The usage text, one piece, with "%s" standing for the build date.
+extern const char usage_text[];
+
+// Runs one whole command line as main does and cleans up after it; returns the exit status.
+int run_glyphor(int argc, char **argv);
+
+// Reads a command-line number: automatic base, optional sign, no error report, low 32 bits.
+int parse_number(const char *text);
+
+// The frame and output options.
+int set_lines(const char *number);
+int merge_frames(const char *);
+int merge_anim(const char *);
+int merge_loops(const char *number);
+int set_initdelay(const char *number);
+int set_framedelay(const char *number);
+int set_upper(const char *);
+int set_lower(const char *);
+int set_mci(const char *);
+int set_clr(const char *);
+int set_clr2(const char *);

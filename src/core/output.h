@@ -1,0 +1,28 @@
+// The one way every saver opens and finishes its file, so that a failed save never destroys
+// the file that was there before: a regular file is written beside the target and renamed
+// over it when complete; anything else (a device, a pipe) is written in place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Results of the load and save operations, as the driver reports them.
+constexpr int result_ok = 0;
+constexpr int result_cannot_open = -1;   // "error: could not open '%s'"
+constexpr int result_cannot_write = -2;  // "error: could not write '%s'"
+
+struct output_file {
+    std::FILE *stream = nullptr;  // write here between output_open and output_finish
+    std::string target;           // the path the saver was given
+    std::string temporary;        // the file written beside it, empty when writing in place
+};
+
+// Opens `path` for binary writing; false (nothing created) when it cannot be opened.
+[[nodiscard]] bool output_open(output_file &out, const char *path);
+
+// Closes the stream and, when everything was written, puts the file in place.
+// Returns result_ok or result_cannot_write; on failure the old target is left as it was.
+[[nodiscard]] int output_finish(output_file &out);
+
+// Closes and removes what output_open created, for a saver that gives up.
+void output_discard(output_file &out);

@@ -1,0 +1,77 @@
+#include "core/store.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/messages.h"
+
+unsigned char *screen = nullptr;
+unsigned char *colors = nullptr;
+int inwidth = 0;
+int inheight = 0;
+int inchar = 0;
+int bordercolor = 0;
+int bgcolor = 0;
+int numframes = 0;
+int animframes = 0;
+int initdelayms = 2000;
+int framedelayms = 100;
+int usemci = 0;
+int clrbeforeseq = 0;
+char intype[intype_bytes] = {};
+
+namespace {
+
+void reset_run_state()
+{
+    inwidth = 0;
+    inheight = 0;
+    inchar = 0;
+    bordercolor = 0;
+    bgcolor = 0;
+    numframes = 0;
+    animframes = 0;
+    initdelayms = 2000;
+    framedelayms = 100;
+    usemci = 0;
+    clrbeforeseq = 0;
+    std::memset(intype, 0, sizeof intype);
+}
+
+}  // namespace
+
+bool store_allocate()
+{
+    screen = new (std::nothrow) unsigned char[store_bytes];
+    colors = new (std::nothrow) unsigned char[store_bytes];
+    if (screen == nullptr || colors == nullptr) {
+        store_release();
+        return false;
+    }
+    std::memset(screen, 32, store_bytes);
+    std::memset(colors, 1, store_bytes);
+    return true;
+}
+
+void store_release()
+{
+    delete[] screen;
+    delete[] colors;
+    screen = nullptr;
+    colors = nullptr;
+    reset_run_state();
+}
+
+std::size_t store_cells(const char *who, long long first, long long count, long long unit)
+{
+    if (count <= 0 || first < 0)
+        return 0;
+    const long long capacity = static_cast<long long>(store_bytes);
+    if (first <= capacity && count <= capacity - first)
+        return static_cast<std::size_t>(count);
+    long long fitting = first < capacity ? capacity - first : 0;
+    if (unit > 0)
+        fitting -= fitting % unit;
+    warning(who, "warning: %lld cells do not fit in the store, only %lld used\n", count, fitting);
+    return static_cast<std::size_t>(fitting);
+}

@@ -1,0 +1,36 @@
+// The screen store and the run state: the process-wide picture being converted and the
+// settings that tell the savers how to write it. Every operation reads and writes these directly.
+#pragma once
+
+#include <cstddef>
+
+constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 frames of 40 x 25
+constexpr int screen_columns = 40;             // cells per row of the C64 text screen
+constexpr int screen_rows = 25;                // rows of the C64 text screen
+constexpr std::size_t intype_bytes = 256;      // room for the META line's type text, NUL included
+
+extern unsigned char *screen;       // screen codes, frames one after another
+extern unsigned char *colors;       // colour bytes, same layout as screen
+extern int inwidth;                 // cells per row; below 1 means not set
+extern int inheight;                // rows per frame; below 1 means not set
+extern int inchar;                  // character set: 0 upper case/graphics, 1 lower/upper case
+extern int bordercolor;             // border colour index, as loaded
+extern int bgcolor;                 // background colour index, as loaded
+extern int numframes;               // frames the last frame-aware loader stored; 0 a single picture
+extern int animframes;              // frames to save as an animation; 0 saves frame 0 as a still
+extern int initdelayms;             // delay after the first frame of an animation, in ms
+extern int framedelayms;            // delay between the other frames, in ms
+extern int usemci;                  // 1: SEQ output uses C*Base MCI commands
+extern int clrbeforeseq;            // 0 none, 1 clear/home first, 2 clear/home first in line 2
+extern char intype[intype_bytes];   // type text of the last META line read, NUL-terminated
+
+// Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
+bool store_allocate();
+
+// Releases both buffers and puts the run state back to its initial values.
+void store_release();
+
+// Cells of the span [first, first + count) that lie inside the store, rounded down to whole
+// units (a row or a frame). Prints one warning naming `who` when the span had to be cut.
+// Negative or empty spans give 0 without a warning.
+std::size_t store_cells(const char *who, long long first, long long count, long long unit);

@@ -1,0 +1,6 @@
+#include "core/options.h"
+
+int main(int argc, char **argv)
+{
+    return run_glyphor(argc, argv);
+}
