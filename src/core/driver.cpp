@@ -5,12 +5,14 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "gif/gif.h"
 
 const option_entry option_table[] = {
     {"--load-screen",     true,  load_screen},
     {"--load-colors",     true,  load_colors},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
+    {"--save-gif",        true,  save_gif},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
     {"--clr2",            false, set_clr2},
@@ -64,6 +66,8 @@ int run_options(int argc, char **argv)
         switch (option->run(argument)) {
         case result_ok:
             break;
+        case result_reported:
+            return exit_failure;
         case result_cannot_write:
             std::fprintf(stderr, "error: could not write '%s'\n", argument);
             return exit_failure;
