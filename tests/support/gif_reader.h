@@ -53,5 +53,6 @@ struct decoder_report {
 decoder_report pillow_read(const std::string &gif_path);
 // giftext: size, image count, delays, loop count.
 decoder_report giftext_read(const std::string &gif_path);
-// gif2rgb: the colours of the first image.
+// gif2rgb: the colours of the screen after every image is drawn (the last image, where each
+// covers the whole screen).
 decoder_report gif2rgb_read(const std::string &gif_path);
