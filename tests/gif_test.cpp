@@ -506,7 +506,7 @@ TEST_F(GifExport, DecodedSixteenColourAnimationLooksLikeTheDrawnOne)
     const gif_file gif = read_gif(read_file(path));
     ASSERT_EQ(gif.error, "");
     // Observed: means of 0.15 ... 0.22 per channel, no pixel off by more than 1: the palette
-    // misses some colours by a unit, and the diffusion never tips a pixel to another entry.
+    // misses some colours by a unit, and the diffusion never tips a pixel to a farther entry.
     report_and_bound("16-colour animation", gif, 4, 0.25, 1);
     expect_real_decoders_agree(path);
 }
