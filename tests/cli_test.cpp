@@ -1,0 +1,167 @@
+// The driver as a user meets it: words in, status, messages and files out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+
+#include "core/options.h"
+#include "support/fixtures.h"
+#include "support/run.h"
+
+namespace {
+
+struct input_file {
+    const char *name;
+    bytes content;
+};
+
+struct cli_case {
+    const char *name;                  // shown as Cli/Driver.<name>
+    std::vector<input_file> inputs;    // written into the empty temp dir first
+    std::vector<std::string> words;    // after "glyphor"
+    int status;                        // as the shell sees it
+    const char *stderr_text;           // exact, or nullptr to skip
+    const char *stdout_has;            // substring, or nullptr
+    const char *must_exist;            // a file the run must leave behind, or nullptr
+};
+
+const bytes one_screen = make_prg(0x0400, bytes(1000, 0x51));
+const bytes two_screens = make_prg(0x0400, bytes(2000, 0x51));
+const bytes one_colors = make_prg(0xd800, bytes(1000, 0x02));
+
+const cli_case cli_cases[] = {
+    {"NoOptionPrintsUsage", {}, {}, 255, "", "usage: glyphor <options>\n", nullptr},
+    {"UnknownOptionIsCaseSensitive", {}, {"--Upper"}, 255, "unknown option: '--Upper'\n",
+     "options are processed from left to right\n", nullptr},
+    {"SaveBeforeUnknownWordStays", {{"s.prg", one_colors}},
+     {"--load-colors", "s.prg", "--save-colors", "c.prg", "bogus"}, 255,
+     "warn: width not set, using 40\nunknown option: 'bogus'\n", "c.prg: saved 40x25 colors\n", "c.prg"},
+    {"ArgumentIsTakenWhateverItLooksLike", {}, {"--save-screen", "--mci"}, 0, "",
+     "--mci: saved 0x0 screen\n", "--mci"},
+    {"OpenFailureNamesPathAsTyped", {}, {"--load-screen", "no/such.prg"}, 255,
+     "error: could not open 'no/such.prg'\n", nullptr, nullptr},
+    {"SaveIntoMissingFolderFails", {}, {"--save-colors", "no/such/c.prg"}, 255,
+     "error: could not open 'no/such/c.prg'\n", nullptr, nullptr},
+    {"SaveOntoFolderFails", {}, {"--save-screen", "."}, 255, "error: could not open '.'\n",
+     nullptr, nullptr},
+    {"WriteErrorIsReported", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "/dev/full"}, 255,
+     "warn: width not set, using 40\nerror: could not write '/dev/full'\n", nullptr, nullptr},
+    {"MissingLastArgumentIsAnError", {}, {"--lines"}, 255,
+     "error: option '--lines' needs an argument\n", nullptr, nullptr},
+    {"MissingFileNameIsAnError", {}, {"--upper", "--save-screen"}, 255,
+     "error: option '--save-screen' needs an argument\n", nullptr, nullptr},
+    {"NothingLoadedSavesOnlyTheAddress", {}, {"--save-colors", "c.prg"}, 0, "",
+     "c.prg: saved 0x0 colors\n", "c.prg"},
+    {"HexLinesAfterLoad", {{"s.prg", two_screens}},
+     {"--load-screen", "s.prg", "--lines", "0x19", "--save-screen", "o.prg"}, 0,
+     "warn: width not set, using 40\n", "o.prg: saved 40x25 screen\n", nullptr},
+    {"LinesOfLettersGiveZero", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--lines", "many", "--save-screen", "o.prg"}, 0, nullptr,
+     "o.prg: saved 40x0 screen\n", nullptr},
+    {"HugeLinesAreCutToTheStore", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--lines", "100000", "--save-screen", "o.prg"}, 0,
+     "warn: width not set, using 40\n"
+     "o.prg: warning: 4000000 cells do not fit in the store, only 1024000 used\n",
+     "o.prg: saved 40x100000 screen\n", nullptr},
+    {"NegativeLinesWriteNoCells", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--lines", "-3", "--save-colors", "o.prg"}, 0, nullptr,
+     "o.prg: saved 40x-3 colors\n", nullptr},
+    {"MergeAnimWithoutFramesDoesNothing", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--mergeanim", "--mergeframes", "--mergeloops", "3"}, 0, nullptr,
+     "loaded 40x25 screen\n", nullptr},
+    {"RawHeightFromTwoFrames", {{"s.prg", two_screens}}, {"--load-screen", "s.prg"}, 0,
+     "warn: width not set, using 40\n", "loaded 40x50 screen\n", nullptr},
+    {"RawHeightMismatchWarns", {{"s.prg", one_screen}, {"c.prg", make_prg(0xd800, bytes(2000, 1))}},
+     {"--load-colors", "c.prg", "--load-screen", "s.prg"}, 0,
+     "warn: width not set, using 40\nwarn: screen width does not match previously loaded colors\n",
+     "loaded 40x50 screen\n", nullptr},
+    {"RawHeightMatchIsQuiet", {{"s.prg", one_screen}, {"c.prg", one_colors}},
+     {"--load-screen", "s.prg", "--load-colors", "c.prg"}, 0, "warn: width not set, using 40\n",
+     "loaded 40x25 colors\n", nullptr},
+    {"ColorMismatchWarns", {{"s.prg", two_screens}, {"c.prg", one_colors}},
+     {"--load-screen", "s.prg", "--load-colors", "c.prg"}, 0,
+     "warn: width not set, using 40\nwarn: colors width does not match previously loaded screen\n",
+     "loaded 40x50 colors\n", nullptr},
+    {"PartialRowIsNotCounted", {{"s.prg", make_prg(0x0400, bytes(1020, 1))}},
+     {"--load-screen", "s.prg"}, 0, nullptr, "loaded 40x25 screen\n", nullptr},
+    {"TinyFileGivesHeightZero", {{"s.prg", bytes{0x00}}}, {"--load-screen", "s.prg"}, 0, nullptr,
+     "loaded 40x0 screen\n", nullptr},
+};
+
+void PrintTo(const cli_case &c, std::ostream *os)
+{
+    *os << "glyphor";
+    for (const std::string &word : c.words)
+        *os << ' ' << word;
+}
+
+class Driver : public ::testing::TestWithParam<cli_case> {};
+
+TEST_P(Driver, ExitStatusAndMessages)
+{
+    const cli_case &c = GetParam();
+    temp_dir dir;
+    for (const input_file &input : c.inputs)
+        write_file(dir.file(input.name), input.content);
+    const run_result result = run_glyphor_child(c.words, dir.path);
+    EXPECT_EQ(result.status, c.status);
+    if (c.stderr_text != nullptr) {
+        EXPECT_EQ(result.err, c.stderr_text);
+    }
+    if (c.stdout_has != nullptr) {
+        EXPECT_NE(result.out.find(c.stdout_has), std::string::npos) << result.out;
+    }
+    if (c.must_exist != nullptr) {
+        EXPECT_TRUE(file_exists(dir.file(c.must_exist)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Driver, ::testing::ValuesIn(cli_cases),
+                         [](const ::testing::TestParamInfo<cli_case> &i) {
+                             return std::string(i.param.name);
+                         });
+
+TEST(Usage, HasThirtyNineLinesWithTheBuildDate)
+{
+    temp_dir dir;
+    const run_result result = run_glyphor_child({}, dir.path);
+    int lines = 0;
+    for (const char c : result.out)
+        lines += c == '\n';
+    EXPECT_EQ(lines, 39);
+    EXPECT_EQ(result.out.rfind("glyphor (compiled " __DATE__ ") (w) vorneth/tindermoot\n", 0), 0u);
+}
+
+TEST(OptionTable, EveryNameIsUniqueAndInTheUsageTextOnce)
+{
+    for (std::size_t i = 0; i < option_count; i++) {
+        const std::string name = option_table[i].name;
+        SCOPED_TRACE(name);
+        for (std::size_t j = i + 1; j < option_count; j++)
+            EXPECT_NE(name, option_table[j].name);
+        const std::string usage = usage_text;
+        const std::string as_line = "\n" + name + " ";
+        const std::size_t first = usage.find(as_line);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(usage.find(as_line, first + 1), std::string::npos);
+    }
+}
+
+TEST(Numbers, AutomaticBaseSignAndLow32Bits)
+{
+    const struct {
+        const char *text;
+        int value;
+    } cases[] = {
+        {"25", 25}, {"0x19", 25}, {"0X1a", 26}, {"010", 8}, {"  +7", 7}, {"-3", -3},
+        {"letters", 0}, {"", 0}, {"12abc", 12}, {"4294967297", 1}, {"0xffffffff", -1},
+        {"09", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_number(c.text), c.value);
+    }
+}
+
+}  // namespace

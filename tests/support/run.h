@@ -1,0 +1,16 @@
+// Runs the built glyphor program as a child process, without a shell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct run_result {
+    int status;               // exit status as the shell sees it (0-255), or -1 if it did not exit
+    std::string out;          // everything written to standard output
+    std::string err;          // everything written to standard error
+};
+
+// Runs glyphor with `words` after the program name, in the working directory `dir`.
+// `file_size_limit`, when non-zero, caps the files the child may write (RLIMIT_FSIZE).
+run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
+                             unsigned long file_size_limit = 0);

@@ -1,0 +1,95 @@
+# Assembles one C64 program with 64tass and writes the byte array and offsets glyphor carries.
+#
+#   cmake -DTASS=/usr/bin/64tass -DSOURCE=src/c64/asm/name.asm -DOUTPUT=src/c64/name_image.inc
+#         [-DWORKDIR=dir] -P tools/asm_to_inc.cmake
+#
+# The array is named after the source file. Labels named on ";; export:" lines of the source
+# become offsets into the array: <name>_<label> = address - load address + 2.
+foreach(var TASS SOURCE OUTPUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "asm_to_inc: ${var} is not set")
+  endif()
+endforeach()
+get_filename_component(name "${SOURCE}" NAME_WE)
+if(NOT DEFINED WORKDIR)
+  get_filename_component(WORKDIR "${OUTPUT}" DIRECTORY)
+endif()
+set(prg "${WORKDIR}/${name}.prg")
+set(lbl "${WORKDIR}/${name}.lbl")
+
+execute_process(
+  COMMAND "${TASS}" -q -a -Wall -Werror --cbm-prg -o "${prg}" -l "${lbl}" "${SOURCE}"
+  RESULT_VARIABLE status OUTPUT_VARIABLE tass_out ERROR_VARIABLE tass_out)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "asm_to_inc: 64tass failed on ${SOURCE}:\n${tass_out}")
+endif()
+
+file(READ "${prg}" hex HEX)
+string(LENGTH "${hex}" hex_length)
+math(EXPR size "${hex_length} / 2")
+if(size LESS 3)
+  message(FATAL_ERROR "asm_to_inc: ${prg} is too short")
+endif()
+string(SUBSTRING "${hex}" 0 2 load_low)
+string(SUBSTRING "${hex}" 2 2 load_high)
+math(EXPR load "0x${load_high}${load_low}")
+
+# Exported labels and their addresses.
+file(STRINGS "${SOURCE}" export_lines REGEX "^;; export:")
+set(exports "")
+foreach(line IN LISTS export_lines)
+  string(REGEX REPLACE "^;; export:[ \t]*" "" line "${line}")
+  string(REGEX REPLACE "[ \t]+" ";" line "${line}")
+  list(APPEND exports ${line})
+endforeach()
+file(STRINGS "${lbl}" label_lines)
+
+get_filename_component(source_name "${SOURCE}" NAME)
+set(text "// Generated from asm/${source_name} by tools/asm_to_inc.cmake — do not edit.\n")
+string(APPEND text "#pragma once\n\n#include <cstddef>\n#include <iterator>\n\n")
+string(APPEND text "inline constexpr unsigned char ${name}[] = {\n")
+string(APPEND text "    /* load address */ 0x${load_low}, 0x${load_high},\n")
+
+# The program bytes, 16 to a line, each line labelled with the C64 address of its first byte.
+set(offset 2)
+while(offset LESS size)
+  math(EXPR address "${load} + ${offset} - 2" OUTPUT_FORMAT HEXADECIMAL)
+  string(SUBSTRING "${address}" 2 -1 digits)
+  string(TOLOWER "${digits}" digits)
+  string(LENGTH "${digits}" digit_count)
+  while(digit_count LESS 4)
+    string(PREPEND digits "0")
+    math(EXPR digit_count "${digit_count} + 1")
+  endwhile()
+  set(line "    /* $${digits} */")
+  set(column 0)
+  while(column LESS 16 AND offset LESS size)
+    math(EXPR position "${offset} * 2")
+    string(SUBSTRING "${hex}" ${position} 2 byte)
+    string(APPEND line " 0x${byte},")
+    math(EXPR offset "${offset} + 1")
+    math(EXPR column "${column} + 1")
+  endwhile()
+  string(APPEND text "${line}\n")
+endwhile()
+string(APPEND text "};\nstatic_assert(std::size(${name}) == ${size});\n")
+
+if(exports)
+  string(APPEND text "\n")
+endif()
+foreach(label IN LISTS exports)
+  set(found "")
+  foreach(entry IN LISTS label_lines)
+    if(entry MATCHES "^${label}[ \t]+= \\$([0-9a-fA-F]+)")
+      set(found "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(found STREQUAL "")
+    message(FATAL_ERROR "asm_to_inc: exported label '${label}' is not in ${lbl}")
+  endif()
+  math(EXPR label_offset "0x${found} - ${load} + 2")
+  string(TOUPPER "${found}" shown)
+  string(APPEND text "inline constexpr std::size_t ${name}_${label} = ${label_offset};  // $${shown}\n")
+endforeach()
+
+file(WRITE "${OUTPUT}" "${text}")
