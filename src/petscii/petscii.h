@@ -41,3 +41,7 @@ constexpr unsigned char petscii_insert = 148;
 constexpr unsigned char petscii_quote = 34;           // printable; toggles the editor's quote mode
 constexpr unsigned char petscii_space = 32;
 constexpr unsigned char petscii_shifted_space = 160;
+
+// Replays a PETSCII stream (a SEQ file) like the C64 screen editor and stores the screen it
+// draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
+[[nodiscard]] int load_seq(const char *path);
