@@ -230,4 +230,16 @@ TEST(SeqReaderCli, UnreadableInputsCannotBeOpened)
     }
 }
 
+// Reading a process's own memory at offset 0 fails with EIO: a read error on the first byte.
+TEST(SeqReaderCli, ReadErrorEndsTheStreamWithAWarning)
+{
+    if (!file_exists("/proc/self/mem"))
+        GTEST_SKIP() << "no /proc/self/mem to fail a read with";
+    temp_dir dir;
+    const run_result r = run_glyphor_child({"--load-seq", "/proc/self/mem"}, dir.path);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "mem: warn: read error at position 1 (Input/output error), the rest is not loaded.\n");
+    EXPECT_EQ(r.out, "mem: loaded 1 lines.\n");
+}
+
 }  // namespace
