@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/store.h"
 #include "dirart/dirart.h"
+#include "machine/c64.h"
 #include "petscii/petscii.h"
 #include "support/fixtures.h"
 #include "support/run.h"
@@ -528,6 +530,91 @@ TEST(D64Cli, ReloadedDirectoryComesBackWithSpacesForShiftedSpaces)
     EXPECT_EQ(at(e + 32 + 5, 3), petscii("TWO"));
     EXPECT_EQ(at(e + 64 + 5, 8), bytes({0x54, 0x48, 0x52, 0x45, 0x45, 0x20, 0x20, 0x5a}));
     EXPECT_EQ(at(e + 96 + 2, 1), bytes{0});
+}
+
+// --- The C64 lists it ------------------------------------------------------------------------
+
+// The directory as a 1541 sends it for LOAD"$",8: a BASIC program with one line per entry,
+// the block count as the line number and the name between quotes, cut at the first $A0.
+bytes drive_listing(const bytes &image, std::size_t entries)
+{
+    bytes program = {0x01, 0x08};
+    const auto add_line = [&program](const bytes &text) {
+        const std::size_t next = 0x0801 + (program.size() - 2) + 4 + text.size() + 1;
+        program.insert(program.end(), {static_cast<std::uint8_t>(next & 0xff),
+                                       static_cast<std::uint8_t>(next >> 8), 0, 0});
+        program.insert(program.end(), text.begin(), text.end());
+        program.push_back(0);
+    };
+    const std::size_t h = d64_header_offset;
+    bytes header = {0x12, 0x22};
+    header.insert(header.end(), image.begin() + static_cast<long>(h + header_disk_name_offset),
+                  image.begin() + static_cast<long>(h + header_disk_name_offset + 16));
+    header.insert(header.end(), {0x22, 0x20});
+    header.insert(header.end(), image.begin() + static_cast<long>(h + header_id_offset),
+                  image.begin() + static_cast<long>(h + header_id_offset + 5));
+    add_line(header);
+    for (std::size_t i = 0; i < entries; i++) {
+        const std::size_t entry = d64_first_dir_offset + i / 8 * 256 + i % 8 * 32;
+        bytes text = {0x20, 0x20, 0x20, 0x22};
+        std::size_t length = 0;
+        while (length < 16 && image[entry + dir_entry_name_offset + length] != shifted_space)
+            text.push_back(image[entry + dir_entry_name_offset + length++]);
+        text.push_back(0x22);
+        text.insert(text.end(), 16 - length, 0x20);
+        text.insert(text.end(), {0x20, 0x50, 0x52, 0x47, 0x20, 0x20});  // " PRG  "
+        add_line(text);
+    }
+    program.insert(program.end(), {0, 0});
+    return program;
+}
+
+using C64Listing = StoreTest;
+
+TEST_F(C64Listing, ListedNamesShowThePicture)
+{
+    std::string why;
+    if (!c64test::roms_available(&why))
+        GTEST_SKIP() << why;
+    // Every legal screen code, reverse-video letters and graphics included, in 20 names.
+    std::vector<unsigned char> legal;
+    for (int s = 0; s < 256; s++) {
+        const unsigned char p = screentopetscii_quotemode[s];
+        if (!((p & 0x7f) == 0x0d || p == 0 || p == 0x14 || p == 0x22 || p == 0xa0 || (s & 0xa0) == 0xa0))
+            legal.push_back(static_cast<unsigned char>(s));
+    }
+    constexpr int entries = 20;
+    inwidth = 40;
+    inheight = entries + 1;
+    const bytes header = screen_from_art({"DIRECTORY ART   AB 2A"});
+    std::copy(header.begin(), header.end(), screen);
+    for (int row = 1; row <= entries; row++)
+        for (int c = 0; c < 16; c++)
+            screen[row * 40 + c] = legal[static_cast<std::size_t>((row - 1) * 16 + c) % legal.size()];
+    const bytes image = save_image();
+
+    auto machine = std::make_unique<c64test::Machine>();
+    ASSERT_TRUE(machine->boot());
+    machine->load_prg(drive_listing(image, entries));
+    ASSERT_TRUE(machine->print({}));
+    ASSERT_TRUE(machine->type("LIST\r"));
+    ASSERT_TRUE(machine->wait_for_input()) << machine->screen_text();
+    // The reversed header line follows LIST, then one line per entry.
+    int header_row = 1;
+    while (header_row < 4 && machine->screen_code(header_row, 0) != 0x30)
+        header_row++;
+    for (int c = 0; c < 21; c++) {
+        const int column = c < 16 ? 3 + c : 5 + c;  // 0, space, quote; name, quote, space; ID
+        EXPECT_EQ(machine->screen_code(header_row, column), screen[c] | 0x80) << machine->screen_text();
+    }
+    for (int row = 1; row <= entries; row++)
+        for (int c = 0; c < 16; c++) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << c);
+            // The blank glyph $60 is printed as a plain space; both show nothing.
+            const unsigned char cell = screen[row * 40 + c];
+            ASSERT_EQ(machine->screen_code(header_row + row, 6 + c), cell == 0x60 ? 0x20 : cell)
+                << machine->screen_text();
+        }
 }
 
 // --- cc1541 as the peer ----------------------------------------------------------------------
