@@ -90,6 +90,21 @@ TEST_F(CheckDir, OnlyTheNameColumnsOfThePictureAreExamined)
     EXPECT_EQ(screen[30], 0x22);
 }
 
+TEST_F(CheckDir, PictureWithoutWidthIsBoundedByTheStore)
+{
+    // Nothing loaded and a huge --lines: every name is fill bytes, but no more rows are written
+    // than the store could hold.
+    temp_dir dir;
+    inheight = 2000000000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save_dir_raw(dir.file("out.raw").c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "out.raw: warning: 2000000000 cells do not fit in the store, only 1024000 used\n");
+    const bytes raw = read_file(dir.file("out.raw"));
+    EXPECT_EQ(raw.size(), store_bytes * 16);
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), 0xa0), static_cast<long>(raw.size()));
+}
+
 // --- As a user runs them ---------------------------------------------------------------------
 
 // A 40-column screen file of the drawn rows; the cells are screen codes (A = 1 ...).

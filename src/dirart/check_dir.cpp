@@ -30,10 +30,10 @@ int dir_rows(const char *path)
 {
     if (inheight < 1)
         return 0;
-    if (inwidth < 1)
-        return inheight;  // no cells at all: every name is fill bytes
-    const long long cells = static_cast<long long>(inwidth) * inheight;
-    return static_cast<int>(store_cells(path, 0, cells, inwidth) / static_cast<std::size_t>(inwidth));
+    // Without a width there are no cells, only fill bytes; the rows are still bounded as if
+    // each held one cell, so a huge --lines cannot ask for a file of gigabytes.
+    const long long width = inwidth < 1 ? 1 : inwidth;
+    return static_cast<int>(store_cells(path, 0, width * inheight, width) / static_cast<std::size_t>(width));
 }
 
 unsigned char dir_name_byte(int row, int column, unsigned char fill)
