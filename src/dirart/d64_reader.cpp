@@ -14,12 +14,12 @@ constexpr std::size_t reset_rows = 256;  // rows of spaces laid under the listin
 constexpr std::size_t reset_cells = reset_rows * screen_columns;
 constexpr int id_column = 16;            // the ID field follows the disk name on row 0
 
-// The longest image a link can reach: 40 tracks with one error byte per sector after them.
-constexpr std::size_t largest_image_bytes =
-    d64_sector_offset(d64_extended_tracks + 1, 0) / d64_sector_bytes * (d64_sector_bytes + 1);
+// A link may name any sector of a 40-track image, as far as the file holds it; bytes after
+// that (error bytes, anything appended) are never read.
+constexpr std::size_t largest_image_bytes = d64_sector_offset(d64_extended_tracks + 1, 0);
 
-// Every sector of the longest image can be read at most once, so the listing is bounded.
-constexpr std::size_t sector_count = d64_sector_offset(d64_extended_tracks + 1, 0) / d64_sector_bytes;
+// Every sector can be read at most once, so the listing is bounded.
+constexpr std::size_t sector_count = largest_image_bytes / d64_sector_bytes;
 constexpr std::size_t most_rows = 1 + sector_count * dir_entries_per_sector;
 static_assert(reset_cells <= store_bytes);
 static_assert(most_rows * screen_columns <= store_bytes, "a full directory must fit in the store");
