@@ -237,6 +237,7 @@ TEST_F(D64Reader, EveryNameByteGoesThroughTheTable)
     }
 }
 
+// No byte past the end of the file is taken as a name (#10).
 TEST_F(D64Reader, TruncatedImageStopsAtTheEndOfTheFile)
 {
     struct truncation {
@@ -287,7 +288,7 @@ TEST_F(D64Reader, LinksThatNeverEndStopAtTheLastSector)
 TEST_F(D64Reader, LargeFileStaysInsideTheStore)
 {
     // A 40-track image followed by a megabyte of link-like bytes: every sector is read once,
-    // nothing beyond the 40 tracks is taken.
+    // nothing beyond the 40 tracks is taken, nothing is written past the store (#10).
     std::memset(screen, 0x51, store_bytes);
     std::memset(colors, 7, store_bytes);
     EXPECT_EQ(load_image(chain_everything(d64_extended_tracks, 1 << 20)),
