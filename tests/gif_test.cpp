@@ -124,6 +124,14 @@ TEST_F(GifExport, HeaderAndFirstFrameBytesOfA320x200Picture)
     EXPECT_NE(file[243], 0x00) << "a first sub-block";
     EXPECT_EQ(file[244], 0x00) << "the low 8 bits of the clear code";
     EXPECT_EQ(file.back(), 0x3b);
+
+    // The LZW round trip: the image decodes to exactly the indices the diffusion chose.
+    bytes indices(64000);
+    dither_frame(pixels.data(), 320, 200, palette, 32, indices.data());
+    const gif_file gif = read_gif(file);
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.images.size(), 1u);
+    EXPECT_TRUE(gif.images[0].indices == indices);
     expect_real_decoders_agree(path);
 }
 
