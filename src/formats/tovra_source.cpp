@@ -166,7 +166,8 @@ int load_tovra(const char *path)
         if (c == EOF)
             break;
         const int border = read_field(file, c);
-        const int background = read_field(file, std::fgetc(file));
+        // Line breaks may stand between any two values, border and background included.
+        const int background = read_field(file, next_character(file));
         c = next_character(file);
         if (store_cells(path, offset, frame_cells, frame_cells) == 0)
             break;
