@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "petscii/petscii.h"
 
 const option_entry option_table[] = {
     {"--load-tovra",      true,  load_tovra},
@@ -13,6 +14,7 @@ const option_entry option_table[] = {
     {"--load-colors",     true,  load_colors},
     {"--load-sorvi-screen", true, load_sorvi_screen},
     {"--load-sorvi-colors", true, load_sorvi_colors},
+    {"--load-seq",        true,  load_seq},
     {"--save-tovra",      true,  save_tovra},
     {"--save-tovra-prg",  true,  save_tovra_prg},
     {"--save-screen",     true,  save_screen},
