@@ -6,6 +6,7 @@
 #include "c64/tovra_viewer_image.inc"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "machine/c64.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/store_test_fixture.h"
@@ -205,6 +206,42 @@ TEST_F(TovraPrg, SizeBeyondTheStoreReadsOnlyWhatFits)
     EXPECT_EQ(run.err, "pic.prg: warning: 4000000 cells do not fit in the store, only 1024000 used\n");
     EXPECT_EQ(bytes(screen, screen + 2000), bytes(file.begin() + 98, file.end()));
     EXPECT_EQ(colors[0], 1) << "the colour block lies beyond the end of the file";
+}
+
+// The strongest check of the writer: the real C64 runs the file and shows the store.
+TEST_F(TovraPrg, RunsOnTheC64AndShowsThePicture)
+{
+    std::string why;
+    if (!c64test::roms_available(&why))
+        GTEST_SKIP() << why;
+    for (int i = 0; i < 1000; i++) {
+        screen[i] = static_cast<unsigned char>(i * 29 + 3);
+        colors[i] = static_cast<unsigned char>(i / 40 + i);
+    }
+    inwidth = 40;
+    inheight = 25;
+    inchar = 1;
+    bordercolor = 2;
+    bgcolor = 0x16;  // the VIC uses the low four bits
+    temp_dir dir;
+    const std::string path = dir.file("show.prg");
+    ASSERT_EQ(capture([&] { return save_tovra_prg(path.c_str()); }).result, 0);
+
+    c64test::Machine machine;
+    ASSERT_TRUE(machine.boot());
+    machine.load_prg(read_file(path));
+    machine.run_basic_program();
+    ASSERT_TRUE(machine.run_until_pc(0x085e, 20'000'000)) << machine.screen_text();
+    EXPECT_EQ(machine.peek(0xd018) & 0xfe, 0x16) << "lower/upper case set (bit 0 reads as 1)";
+    EXPECT_EQ(machine.peek(0xd011) & 0x10, 0x10) << "display on";
+    EXPECT_EQ(machine.border(), 2);
+    EXPECT_EQ(machine.background(), 6);
+    for (int row = 0; row < 25; row++)
+        for (int column = 0; column < 40; column++) {
+            const int i = row * 40 + column;
+            ASSERT_EQ(machine.screen_code(row, column), screen[i]) << row << "," << column;
+            ASSERT_EQ(machine.color(row, column), colors[i] & 0x0f) << row << "," << column;
+        }
 }
 
 }  // namespace
