@@ -2,7 +2,10 @@
 // (other names, line ends, comment placement) reads as the picture it holds.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "formats/formats.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
+#include "support/run.h"
 #include "support/store_test_fixture.h"
 
 namespace {
@@ -368,6 +372,59 @@ TEST_F(TovraSource, FramesBeyondTheStoreAreNotLoaded)
     EXPECT_NE(run.out.find("pic.c: frame 1024: "), std::string::npos);
     EXPECT_EQ(run.out.find("pic.c: frame 1025: "), std::string::npos);
     EXPECT_NE(run.out.find("pic.c: 1024 frames loaded.\n"), std::string::npos);
+}
+
+// --- the bundled samples --------------------------------------------------------------
+
+TEST(TovraExamples, CommittedFilesMatchTheirDrawings)
+{
+#ifndef SYSTEM_PYTHON
+    GTEST_SKIP() << "python3 not installed";
+#else
+    temp_dir dir;
+    const std::string command = std::string(SYSTEM_PYTHON) + " " +
+                                source_path("tools/draw_examples.py") + " " + dir.path;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    for (const char *name : {"animation.c", "still.c"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(read_file(dir.file(name)), read_file(source_path(std::string("examples/") + name)))
+            << "examples/" << name << " is stale: run tools/draw_examples.py";
+    }
+#endif
+}
+
+struct example_case {
+    const char *file;
+    int frames, charset, border, background;
+};
+
+const example_case example_cases[] = {
+    {"examples/animation.c", 8, 0, 6, 0},
+    {"examples/still.c", 1, 1, 14, 6},
+};
+
+TEST(TovraExamples, LoadThroughTheCommandLineAndConvertCleanly)
+{
+    for (const example_case &c : example_cases) {
+        SCOPED_TRACE(c.file);
+        temp_dir dir;
+        const run_result run = run_glyphor_child(
+            {"--load-tovra", source_path(c.file), "--save-tovra-prg", "pic.prg", "--save-tovra",
+             "pic.c", "--load-tovra-prg", "pic.prg", "--save-tovra", "again.c"},
+            dir.path);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        const std::string frames = std::to_string(c.frames) + " frames loaded.\n";
+        EXPECT_NE(run.out.find(frames), std::string::npos) << run.out;
+        EXPECT_EQ(read_file(dir.file("again.c")), read_file(dir.file("pic.c")))
+            << "the PRG keeps what the C source holds";
+        const bytes prg = read_file(dir.file("pic.prg"));
+        ASSERT_EQ(prg.size(), 2098u);
+        EXPECT_EQ(prg[20], c.charset ? 0x16 : 0x14);
+        EXPECT_EQ(prg[25], c.border);
+        EXPECT_EQ(prg[30], c.background);
+    }
 }
 
 }  // namespace
