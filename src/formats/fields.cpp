@@ -7,12 +7,12 @@ constexpr int carriage_return = 13;
 constexpr int comma = 44;
 constexpr int places_after_first = 2;  // a number has at most three characters
 
+}  // namespace
+
 bool is_digit(int c)
 {
     return c >= '0' && c <= '9';
 }
-
-}  // namespace
 
 bool is_field_end(int c)
 {

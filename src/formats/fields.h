@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+// True for the digits 0-9.
+bool is_digit(int c);
+
 // Line feed, carriage return and comma end a field.
 bool is_field_end(int c);
 

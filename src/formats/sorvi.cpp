@@ -6,15 +6,6 @@
 #include "formats/fields.h"
 #include "formats/formats.h"
 
-namespace {
-
-bool is_digit(int c)
-{
-    return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 int load_sorvi(const char *path, unsigned char *target)
 {
     std::FILE *file = std::fopen(path, "rb");

@@ -34,12 +34,12 @@ number_read read_decimal(std::FILE *file, int *target)
     const bool negative = c == '-';
     if (c == '-' || c == '+')
         c = std::fgetc(file);
-    if (c < '0' || c > '9') {
+    if (!is_digit(c)) {
         std::ungetc(c, file);
         return number_read::not_a_number;
     }
     long long value = 0;
-    for (; c >= '0' && c <= '9'; c = std::fgetc(file))
+    for (; is_digit(c); c = std::fgetc(file))
         if (value <= INT_MAX)
             value = value * 10 + (c - '0');
     std::ungetc(c, file);
@@ -69,7 +69,7 @@ void read_meta(const char *path, std::FILE *file)
     while (c != EOF && c != 'M');
     while (c != EOF && c != ':')
         c = std::fgetc(file);
-    number_read got = c == EOF ? number_read::input_ended : read_decimal(file, &inwidth);
+    const number_read got = c == EOF ? number_read::input_ended : read_decimal(file, &inwidth);
     if (got == number_read::input_ended) {
         warning(path, "warn: META comment not found, using defaults\n");
         inwidth = screen_columns;
