@@ -170,7 +170,10 @@ private:
   bool extra_nmi_ = false;
   bool nmi_line_ = false;     // combined NMI sources, for the edge
   bool nmi_pending_ = false;
-  uint8_t poll_i_ = flag_i;   // the I flag the next interrupt poll sees (CLI/SEI/PLP act one instruction late)
+  // CLI, SEI and PLP change I after the CPU has polled for interrupts, so the next poll still
+  // sees the I flag from before them.
+  bool i_changed_late_ = false;
+  uint8_t i_before_ = 0;
 
   std::array<uint8_t, 0x10000> ram_{};
   std::array<uint8_t, 0x400> color_ram_{};

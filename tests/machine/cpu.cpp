@@ -89,7 +89,7 @@ unsigned Machine::interrupt(uint16_t vector, bool brk) {
   push(regs_.pc & 0xff);
   push(regs_.p | flag_u | (brk ? flag_b : 0));
   regs_.p |= flag_i;
-  poll_i_ = regs_.p;
+  i_changed_late_ = false;
   regs_.pc = static_cast<uint16_t>(read(vector) | (read(vector + 1) << 8));
   return 7;
 }
@@ -431,15 +431,18 @@ unsigned Machine::execute() {
     break;
   case PLP:
     r.p = static_cast<uint8_t>((pull() & ~flag_b) | flag_u);
-    poll_i_ = old_p;  // the interrupt poll has already happened
+    i_changed_late_ = true;
+    i_before_ = old_p;
     return cycles;
   case CLI:
     r.p &= ~flag_i;
-    poll_i_ = old_p;
+    i_changed_late_ = true;
+    i_before_ = old_p;
     return cycles;
   case SEI:
     r.p |= flag_i;
-    poll_i_ = old_p;
+    i_changed_late_ = true;
+    i_before_ = old_p;
     return cycles;
   case CLC:
     r.p &= ~flag_c;
@@ -463,7 +466,7 @@ unsigned Machine::execute() {
     jammed_ = true;
     break;
   }
-  poll_i_ = r.p;
+  i_changed_late_ = false;
   return cycles;
 }
 
@@ -476,7 +479,7 @@ unsigned Machine::step() {
   } else if (nmi_pending_) {
     nmi_pending_ = false;
     cycles = interrupt(nmi_vector, false);
-  } else if (irq_line_ && !(poll_i_ & flag_i)) {
+  } else if (irq_line_ && !((i_changed_late_ ? i_before_ : regs_.p) & flag_i)) {
     cycles = interrupt(irq_vector, false);
   } else {
     cycles = execute();

@@ -80,6 +80,9 @@ Machine::Machine() {
   }
   write_map_[0] = nullptr;  // the processor port lives at $00/$01
   update_banking();
+  schedule_raster();
+  vic_irq_latch_ = 0;
+  recompute_next_event();
   regs_.pc = static_cast<uint16_t>(read(reset_vector) | (read(reset_vector + 1) << 8));
 }
 
@@ -93,6 +96,7 @@ bool Machine::boot() {
   vic_irq_latch_ = 0;
   vic_irq_enable_ = 0;
   schedule_raster();
+  vic_irq_latch_ = 0;
   port_ddr_ = 0;
   port_data_ = 0;
   update_banking();
