@@ -25,14 +25,14 @@ using memory = std::vector<std::pair<uint16_t, uint8_t>>;
 
 // A program run from `origin` until the PC leaves its end; SP starts at $FD.
 struct cpu_case {
-  const char *name;
-  uint16_t origin;
-  std::vector<uint8_t> code;
-  uint8_t a, x, y, p;          // before
-  memory before;
-  uint8_t want_a, want_x, want_y, want_p;
-  unsigned want_cycles;
-  memory want;
+    const char *name;
+    uint16_t origin;
+    std::vector<uint8_t> code;
+    uint8_t a, x, y, p;  // before
+    memory before;
+    uint8_t want_a, want_x, want_y, want_p;
+    unsigned want_cycles;
+    memory want;
 };
 
 // clang-format off
@@ -162,244 +162,269 @@ const cpu_case cpu_cases[] = {
 class CpuCase : public ::testing::TestWithParam<cpu_case> {};
 
 // RAM everywhere but the I/O area: no ROM is needed, and the vectors are the test's.
-std::unique_ptr<Machine> ram_machine() {
-  auto m = std::make_unique<Machine>();
-  m->poke(0x00, 0x2f);
-  m->poke(0x01, 0x35);
-  return m;
+std::unique_ptr<Machine> ram_machine()
+{
+    auto m = std::make_unique<Machine>();
+    m->poke(0x00, 0x2f);
+    m->poke(0x01, 0x35);
+    return m;
 }
 
-void put(Machine &m, uint16_t address, const std::vector<uint8_t> &bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    m.poke(static_cast<uint16_t>(address + i), bytes[i]);
+void put(Machine &m, uint16_t address, const std::vector<uint8_t> &bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        m.poke(static_cast<uint16_t>(address + i), bytes[i]);
 }
 
-void put_vector(Machine &m, uint16_t vector, uint16_t to) {
-  m.poke(vector, to & 0xff);
-  m.poke(static_cast<uint16_t>(vector + 1), to >> 8);
+void put_vector(Machine &m, uint16_t vector, uint16_t to)
+{
+    m.poke(vector, to & 0xff);
+    m.poke(static_cast<uint16_t>(vector + 1), to >> 8);
 }
 
-TEST_P(CpuCase, ResultFlagsAndCycles) {
-  const cpu_case &c = GetParam();
-  auto m = ram_machine();
-  put(*m, c.origin, c.code);
-  for (const auto &[address, value] : c.before)
-    m->poke(address, value);
-  c64test::Registers &r = m->registers();
-  r.a = c.a;
-  r.x = c.x;
-  r.y = c.y;
-  r.p = c.p;
-  r.sp = 0xfd;
-  r.pc = c.origin;
-  const uint16_t end = static_cast<uint16_t>(c.origin + c.code.size());
-  unsigned cycles = 0;
-  for (int steps = 0; r.pc != end && steps < 100; ++steps)
-    cycles += m->step();
-  ASSERT_EQ(r.pc, end) << "the program did not run to its end";
-  EXPECT_EQ(r.a, c.want_a);
-  EXPECT_EQ(r.x, c.want_x);
-  EXPECT_EQ(r.y, c.want_y);
-  EXPECT_EQ(r.p, c.want_p) << "flags NV-BDIZC: got " << std::bitset<8>(r.p) << ", want "
-                           << std::bitset<8>(c.want_p);
-  EXPECT_EQ(cycles, c.want_cycles);
-  for (const auto &[address, value] : c.want)
-    EXPECT_EQ(m->ram(address), value) << "at $" << std::hex << address;
+TEST_P(CpuCase, ResultFlagsAndCycles)
+{
+    const cpu_case &c = GetParam();
+    auto m = ram_machine();
+    put(*m, c.origin, c.code);
+    for (const auto &[address, value] : c.before)
+        m->poke(address, value);
+    c64test::Registers &r = m->registers();
+    r.a = c.a;
+    r.x = c.x;
+    r.y = c.y;
+    r.p = c.p;
+    r.sp = 0xfd;
+    r.pc = c.origin;
+    const uint16_t end = static_cast<uint16_t>(c.origin + c.code.size());
+    unsigned cycles = 0;
+    for (int steps = 0; r.pc != end && steps < 100; ++steps)
+        cycles += m->step();
+    ASSERT_EQ(r.pc, end) << "the program did not run to its end";
+    EXPECT_EQ(r.a, c.want_a);
+    EXPECT_EQ(r.x, c.want_x);
+    EXPECT_EQ(r.y, c.want_y);
+    EXPECT_EQ(r.p, c.want_p) << "flags NV-BDIZC: got " << std::bitset<8>(r.p) << ", want "
+                             << std::bitset<8>(c.want_p);
+    EXPECT_EQ(cycles, c.want_cycles);
+    for (const auto &[address, value] : c.want)
+        EXPECT_EQ(m->ram(address), value) << "at $" << std::hex << address;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpu, CpuCase, ::testing::ValuesIn(cpu_cases),
                          [](const ::testing::TestParamInfo<cpu_case> &i) {
-                           return std::string(i.param.name);
+                             return std::string(i.param.name);
                          });
 
 // Interrupts: a program of NOPs at $0200, the IRQ handler at $0300, the NMI handler at $0400.
 class Interrupts : public ::testing::Test {
 protected:
-  void SetUp() override {
-    m = ram_machine();
-    put(*m, 0x0200, std::vector<uint8_t>(16, nop));
-    put(*m, 0x0300, {rti});
-    put(*m, 0x0400, {rti});
-    put_vector(*m, 0xfffe, 0x0300);
-    put_vector(*m, 0xfffa, 0x0400);
-    r().pc = 0x0200;
-    r().sp = 0xfd;
-    r().p = u;
-  }
-  c64test::Registers &r() { return m->registers(); }
-  static constexpr uint8_t nop = 0xea;
-  static constexpr uint8_t rti = 0x40;
-  std::unique_ptr<Machine> m;
+    void SetUp() override
+    {
+        m = ram_machine();
+        put(*m, 0x0200, std::vector<uint8_t>(16, nop));
+        put(*m, 0x0300, {rti});
+        put(*m, 0x0400, {rti});
+        put_vector(*m, 0xfffe, 0x0300);
+        put_vector(*m, 0xfffa, 0x0400);
+        r().pc = 0x0200;
+        r().sp = 0xfd;
+        r().p = u;
+    }
+    c64test::Registers &r() { return m->registers(); }
+    static constexpr uint8_t nop = 0xea;
+    static constexpr uint8_t rti = 0x40;
+    std::unique_ptr<Machine> m;
 };
 
-TEST_F(Interrupts, IrqPushesPcAndStatusSetsIAndTakesSeven) {
-  r().p = u | flag_c;
-  m->irq(true);
-  EXPECT_EQ(m->step(), 7u);
-  EXPECT_EQ(r().pc, 0x0300);
-  EXPECT_EQ(r().sp, 0xfa);
-  EXPECT_EQ(m->ram(0x01fd), 0x02);
-  EXPECT_EQ(m->ram(0x01fc), 0x00);
-  EXPECT_EQ(m->ram(0x01fb), u | flag_c) << "B must be clear for a hardware interrupt";
-  EXPECT_EQ(r().p, u | flag_c | flag_i);
-  EXPECT_EQ(m->step(), 6u) << "RTI";
-  EXPECT_EQ(r().pc, 0x0200);
-  EXPECT_EQ(r().p, u | flag_c);
+TEST_F(Interrupts, IrqPushesPcAndStatusSetsIAndTakesSeven)
+{
+    r().p = u | flag_c;
+    m->irq(true);
+    EXPECT_EQ(m->step(), 7u);
+    EXPECT_EQ(r().pc, 0x0300);
+    EXPECT_EQ(r().sp, 0xfa);
+    EXPECT_EQ(m->ram(0x01fd), 0x02);
+    EXPECT_EQ(m->ram(0x01fc), 0x00);
+    EXPECT_EQ(m->ram(0x01fb), u | flag_c) << "B must be clear for a hardware interrupt";
+    EXPECT_EQ(r().p, u | flag_c | flag_i);
+    EXPECT_EQ(m->step(), 6u) << "RTI";
+    EXPECT_EQ(r().pc, 0x0200);
+    EXPECT_EQ(r().p, u | flag_c);
 }
 
-TEST_F(Interrupts, IrqWaitsWhileIIsSet) {
-  r().p = u | flag_i;
-  m->irq(true);
-  EXPECT_EQ(m->step(), 2u);
-  EXPECT_EQ(r().pc, 0x0201);
+TEST_F(Interrupts, IrqWaitsWhileIIsSet)
+{
+    r().p = u | flag_i;
+    m->irq(true);
+    EXPECT_EQ(m->step(), 2u);
+    EXPECT_EQ(r().pc, 0x0201);
 }
 
-TEST_F(Interrupts, CliLetsOneMoreInstructionRunFirst) {
-  put(*m, 0x0200, {0x58});  // CLI
-  r().p = u | flag_i;
-  m->irq(true);
-  m->step();
-  m->step();
-  EXPECT_EQ(r().pc, 0x0202) << "the instruction after CLI runs before the interrupt";
-  EXPECT_EQ(m->step(), 7u);
-  EXPECT_EQ(r().pc, 0x0300);
+TEST_F(Interrupts, CliLetsOneMoreInstructionRunFirst)
+{
+    put(*m, 0x0200, {0x58});  // CLI
+    r().p = u | flag_i;
+    m->irq(true);
+    m->step();
+    m->step();
+    EXPECT_EQ(r().pc, 0x0202) << "the instruction after CLI runs before the interrupt";
+    EXPECT_EQ(m->step(), 7u);
+    EXPECT_EQ(r().pc, 0x0300);
 }
 
-TEST_F(Interrupts, IrqPendingAcrossCliSeiIsTakenWithIPushedSet) {
-  put(*m, 0x0200, {0x58, 0x78});  // CLI, SEI
-  r().p = u | flag_i;
-  m->irq(true);
-  m->step();
-  m->step();
-  EXPECT_EQ(r().pc, 0x0202);
-  m->step();
-  EXPECT_EQ(r().pc, 0x0300);
-  EXPECT_EQ(m->ram(0x01fb), u | flag_i);
+TEST_F(Interrupts, IrqPendingAcrossCliSeiIsTakenWithIPushedSet)
+{
+    put(*m, 0x0200, {0x58, 0x78});  // CLI, SEI
+    r().p = u | flag_i;
+    m->irq(true);
+    m->step();
+    m->step();
+    EXPECT_EQ(r().pc, 0x0202);
+    m->step();
+    EXPECT_EQ(r().pc, 0x0300);
+    EXPECT_EQ(m->ram(0x01fb), u | flag_i);
 }
 
-TEST_F(Interrupts, RtiEnablesAHeldIrqAtOnce) {
-  m->irq(true);
-  m->step();  // interrupt
-  m->step();  // RTI
-  EXPECT_EQ(r().pc, 0x0200);
-  EXPECT_EQ(m->step(), 7u) << "no instruction runs between RTI and the next interrupt";
-  EXPECT_EQ(r().pc, 0x0300);
+TEST_F(Interrupts, RtiEnablesAHeldIrqAtOnce)
+{
+    m->irq(true);
+    m->step();  // interrupt
+    m->step();  // RTI
+    EXPECT_EQ(r().pc, 0x0200);
+    EXPECT_EQ(m->step(), 7u) << "no instruction runs between RTI and the next interrupt";
+    EXPECT_EQ(r().pc, 0x0300);
 }
 
-TEST_F(Interrupts, NmiIgnoresIAndTriggersOnTheEdgeOnly) {
-  r().p = u | flag_i;
-  m->irq(true);
-  m->nmi(true);
-  EXPECT_EQ(m->step(), 7u);
-  EXPECT_EQ(r().pc, 0x0400) << "NMI goes first";
-  m->step();  // RTI
-  EXPECT_EQ(r().pc, 0x0200);
-  m->step();
-  EXPECT_EQ(r().pc, 0x0201) << "a held NMI line does not interrupt again";
-  m->nmi(false);
-  m->nmi(true);
-  m->step();
-  EXPECT_EQ(r().pc, 0x0400);
+TEST_F(Interrupts, NmiIgnoresIAndTriggersOnTheEdgeOnly)
+{
+    r().p = u | flag_i;
+    m->irq(true);
+    m->nmi(true);
+    EXPECT_EQ(m->step(), 7u);
+    EXPECT_EQ(r().pc, 0x0400) << "NMI goes first";
+    m->step();  // RTI
+    EXPECT_EQ(r().pc, 0x0200);
+    m->step();
+    EXPECT_EQ(r().pc, 0x0201) << "a held NMI line does not interrupt again";
+    m->nmi(false);
+    m->nmi(true);
+    m->step();
+    EXPECT_EQ(r().pc, 0x0400);
 }
 
-TEST_F(Interrupts, BrkPushesTheAddressTwoOnWithBSet) {
-  put(*m, 0x0200, {0x00, 0xff});  // BRK and its padding byte
-  r().p = u | flag_d;
-  EXPECT_EQ(m->step(), 7u);
-  EXPECT_EQ(r().pc, 0x0300);
-  EXPECT_EQ(m->ram(0x01fd), 0x02);
-  EXPECT_EQ(m->ram(0x01fc), 0x02);
-  EXPECT_EQ(m->ram(0x01fb), u | flag_b | flag_d);
-  EXPECT_EQ(r().p, u | flag_d | flag_i) << "the NMOS chip leaves D alone";
-  m->step();
-  EXPECT_EQ(r().pc, 0x0202);
+TEST_F(Interrupts, BrkPushesTheAddressTwoOnWithBSet)
+{
+    put(*m, 0x0200, {0x00, 0xff});  // BRK and its padding byte
+    r().p = u | flag_d;
+    EXPECT_EQ(m->step(), 7u);
+    EXPECT_EQ(r().pc, 0x0300);
+    EXPECT_EQ(m->ram(0x01fd), 0x02);
+    EXPECT_EQ(m->ram(0x01fc), 0x02);
+    EXPECT_EQ(m->ram(0x01fb), u | flag_b | flag_d);
+    EXPECT_EQ(r().p, u | flag_d | flag_i) << "the NMOS chip leaves D alone";
+    m->step();
+    EXPECT_EQ(r().pc, 0x0202);
 }
 
-TEST_F(Interrupts, UndocumentedOpcodeStopsTheCpu) {
-  put(*m, 0x0200, {0x02});
-  m->step();
-  m->step();
-  EXPECT_TRUE(m->jammed());
-  EXPECT_EQ(r().pc, 0x0200);
+TEST_F(Interrupts, UndocumentedOpcodeStopsTheCpu)
+{
+    put(*m, 0x0200, {0x02});
+    m->step();
+    m->step();
+    EXPECT_TRUE(m->jammed());
+    EXPECT_EQ(r().pc, 0x0200);
 }
 
 // The VIC-II and CIA timing, with a JMP * loop (3 cycles) running.
 class Chips : public Interrupts {
 protected:
-  void SetUp() override {
-    Interrupts::SetUp();
-    put(*m, 0x0200, {0x58, 0x4c, 0x01, 0x02});  // CLI; JMP *
-  }
-  unsigned line() const { return m->peek(0xd012) | ((m->peek(0xd011) & 0x80) << 1); }
+    void SetUp() override
+    {
+        Interrupts::SetUp();
+        put(*m, 0x0200, {0x58, 0x4c, 0x01, 0x02});  // CLI; JMP *
+    }
+    unsigned line() const { return m->peek(0xd012) | ((m->peek(0xd011) & 0x80) << 1); }
 };
 
-TEST_F(Chips, RasterCounterRuns312LinesOf63Cycles) {
-  ASSERT_TRUE(m->run_until([this](Machine &) { return line() == 0; }, 2 * c64test::cycles_per_frame));
-  ASSERT_TRUE(m->run_until([this](Machine &) { return line() == 1; }, c64test::cycles_per_frame));
-  std::vector<uint64_t> starts;
-  unsigned last = 1;
-  starts.push_back(m->cycles());
-  ASSERT_TRUE(m->run_until(
-      [&](Machine &machine) {
-        const unsigned now = line();
-        if (now != last) {
-          EXPECT_EQ(now, (last + 1) % 312) << "lines go up by one and wrap after 311";
-          starts.push_back(machine.cycles());
-          last = now;
-        }
-        return starts.size() == 313;
-      },
-      2 * c64test::cycles_per_frame));
-  EXPECT_EQ(last, 1u);
-  EXPECT_EQ(starts.back() - starts.front(), 19656u);
-  for (std::size_t i = 1; i < starts.size(); ++i)
-    ASSERT_EQ(starts[i] - starts[i - 1], 63u) << "line " << i;
+TEST_F(Chips, RasterCounterRuns312LinesOf63Cycles)
+{
+    ASSERT_TRUE(
+        m->run_until([this](Machine &) { return line() == 0; }, 2 * c64test::cycles_per_frame));
+    ASSERT_TRUE(m->run_until([this](Machine &) { return line() == 1; }, c64test::cycles_per_frame));
+    std::vector<uint64_t> starts;
+    unsigned last = 1;
+    starts.push_back(m->cycles());
+    ASSERT_TRUE(m->run_until(
+        [&](Machine &machine) {
+            const unsigned now = line();
+            if (now != last) {
+                EXPECT_EQ(now, (last + 1) % 312) << "lines go up by one and wrap after 311";
+                starts.push_back(machine.cycles());
+                last = now;
+            }
+            return starts.size() == 313;
+        },
+        2 * c64test::cycles_per_frame));
+    EXPECT_EQ(last, 1u);
+    EXPECT_EQ(starts.back() - starts.front(), 19656u);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        ASSERT_EQ(starts[i] - starts[i - 1], 63u) << "line " << i;
 }
 
-TEST_F(Chips, RasterCompareLatchesWithoutEnableAndIsAcknowledgedByWriting) {
-  m->poke(0xd011, 0x1b);
-  m->poke(0xd012, 100);
-  m->poke(0xd019, 0x0f);
-  EXPECT_EQ(m->peek(0xd019), 0x70);
-  ASSERT_TRUE(m->run_until([](Machine &machine) { return machine.peek(0xd019) & 1; },
-                           c64test::cycles_per_frame));
-  EXPECT_EQ(m->peek(0xd012), 100);
-  EXPECT_EQ(m->peek(0xd019), 0x71) << "latched, but no interrupt while $D01A is 0";
-  EXPECT_EQ(r().pc & 0xff00, 0x0200);
-  m->poke(0xd019, 0x01);
-  EXPECT_EQ(m->peek(0xd019), 0x70);
+TEST_F(Chips, RasterCompareLatchesWithoutEnableAndIsAcknowledgedByWriting)
+{
+    m->poke(0xd011, 0x1b);
+    m->poke(0xd012, 100);
+    m->poke(0xd019, 0x0f);
+    EXPECT_EQ(m->peek(0xd019), 0x70);
+    ASSERT_TRUE(m->run_until([](Machine &machine) { return machine.peek(0xd019) & 1; },
+                             c64test::cycles_per_frame));
+    EXPECT_EQ(m->peek(0xd012), 100);
+    EXPECT_EQ(m->peek(0xd019), 0x71) << "latched, but no interrupt while $D01A is 0";
+    EXPECT_EQ(r().pc & 0xff00, 0x0200);
+    m->poke(0xd019, 0x01);
+    EXPECT_EQ(m->peek(0xd019), 0x70);
+    m->run_cycles(c64test::cycles_per_line);
+    ASSERT_EQ(line(), 101u);
+    m->poke(0xd012, static_cast<uint8_t>(line()));
+    EXPECT_EQ(m->peek(0xd019), 0x71) << "moving the compare onto the current line triggers";
 }
 
-TEST_F(Chips, RasterInterruptComesOncePerFrameAndIncD019AcknowledgesIt) {
-  put(*m, 0x0300, {0xee, 0x19, 0xd0, 0xe6, 0x10, 0x40});  // INC $D019; INC $10; RTI
-  m->poke(0x10, 0);
-  m->poke(0xd011, 0x9b);  // compare line 256 + 44
-  m->poke(0xd012, 44);
-  m->poke(0xd019, 0x0f);
-  m->poke(0xd01a, 0x01);
-  ASSERT_TRUE(m->run_until_pc(0x0300, c64test::cycles_per_frame));
-  EXPECT_EQ(line(), 300u);
-  const uint64_t first = m->cycles();
-  m->step();
-  ASSERT_TRUE(m->run_until_pc(0x0300, c64test::cycles_per_frame + 100));
-  EXPECT_EQ(m->cycles() - first, c64test::cycles_per_frame);
-  m->run_frames(3);
-  EXPECT_EQ(m->peek(0x10), 4) << "one interrupt a frame: INC $D019 must acknowledge";
+TEST_F(Chips, RasterInterruptComesOncePerFrameAndIncD019AcknowledgesIt)
+{
+    // INC $D019; LDA #$9B; STA $D011 (same compare line); INC $10; RTI
+    put(*m, 0x0300, {0xee, 0x19, 0xd0, 0xa9, 0x9b, 0x8d, 0x11, 0xd0, 0xe6, 0x10, 0x40});
+    m->poke(0x10, 0);
+    m->poke(0xd011, 0x9b);  // compare line 256 + 44
+    m->poke(0xd012, 44);
+    m->poke(0xd019, 0x0f);
+    m->poke(0xd01a, 0x01);
+    ASSERT_TRUE(m->run_until_pc(0x0300, c64test::cycles_per_frame));
+    EXPECT_EQ(line(), 300u);
+    const uint64_t first = m->cycles();
+    m->step();
+    ASSERT_TRUE(m->run_until_pc(0x0300, c64test::cycles_per_frame + 100));
+    EXPECT_EQ(m->cycles() - first, c64test::cycles_per_frame);
+    m->run_frames(3);
+    EXPECT_EQ(m->peek(0x10), 4) << "one interrupt a frame: INC $D019 must acknowledge, and "
+                                   "rewriting the compare line must not trigger again";
 }
 
-TEST_F(Chips, CiaTimerAUnderflowsEveryLatchPlusOneCycles) {
-  put(*m, 0x0300, {0xad, 0x0d, 0xdc, 0xe6, 0x10, 0x40});  // LDA $DC0D; INC $10; RTI
-  m->poke(0x10, 0);
-  m->poke(0xdc04, 999 & 0xff);
-  m->poke(0xdc05, 999 >> 8);
-  m->poke(0xdc0d, 0x81);
-  m->poke(0xdc0e, 0x11);  // force load, start, continuous
-  m->run_cycles(10'500);
-  EXPECT_EQ(m->peek(0x10), 10);
-  m->poke(0xdc0e, 0x19);  // force load, start, one shot
-  m->run_cycles(5'000);
-  EXPECT_EQ(m->peek(0x10), 11);
-  EXPECT_EQ(m->peek(0xdc0e) & 0x01, 0) << "a one-shot timer stops";
+TEST_F(Chips, CiaTimerAUnderflowsEveryLatchPlusOneCycles)
+{
+    put(*m, 0x0300, {0xad, 0x0d, 0xdc, 0xe6, 0x10, 0x40});  // LDA $DC0D; INC $10; RTI
+    m->poke(0x10, 0);
+    m->poke(0xdc04, 999 & 0xff);
+    m->poke(0xdc05, 999 >> 8);
+    m->poke(0xdc0d, 0x81);
+    m->poke(0xdc0e, 0x11);  // force load, start, continuous
+    m->run_cycles(10'500);
+    EXPECT_EQ(m->peek(0x10), 10);
+    m->poke(0xdc0e, 0x19);  // force load, start, one shot
+    m->run_cycles(5'000);
+    EXPECT_EQ(m->peek(0x10), 11);
+    EXPECT_EQ(m->peek(0xdc0e) & 0x01, 0) << "a one-shot timer stops";
 }
 
 }  // namespace
