@@ -216,6 +216,86 @@ INSTANTIATE_TEST_SUITE_P(Cpu, CpuCase, ::testing::ValuesIn(cpu_cases),
                              return std::string(i.param.name);
                          });
 
+// Decimal mode over every operand pair and carry, against the NMOS rules as Bruce Clark's
+// decimal mode tutorial states them: the accumulator and C from the adjusted sums, N and V of
+// ADC from the sum with only the low digit adjusted (signed), Z of ADC and all of SBC's flags
+// from the binary result.
+struct decimal_result {
+    uint8_t a;
+    uint8_t p;  // N, V, Z and C only
+};
+
+decimal_result nmos_decimal_adc(int a, int b, int c)
+{
+    int low = (a & 0x0f) + (b & 0x0f) + c;
+    if (low >= 0x0a)
+        low = ((low + 0x06) & 0x0f) + 0x10;
+    int sum = (a & 0xf0) + (b & 0xf0) + low;
+    const int signed_sum = static_cast<int8_t>(a & 0xf0) + static_cast<int8_t>(b & 0xf0) + low;
+    if (sum >= 0xa0)
+        sum += 0x60;
+    uint8_t p = 0;
+    if (sum >= 0x100)
+        p |= flag_c;
+    if (((a + b + c) & 0xff) == 0)
+        p |= flag_z;
+    if (signed_sum & 0x80)
+        p |= flag_n;
+    if (signed_sum < -128 || signed_sum > 127)
+        p |= flag_v;
+    return {static_cast<uint8_t>(sum), p};
+}
+
+decimal_result nmos_decimal_sbc(int a, int b, int c)
+{
+    int low = (a & 0x0f) - (b & 0x0f) + c - 1;
+    if (low < 0)
+        low = ((low - 0x06) & 0x0f) - 0x10;
+    int difference = (a & 0xf0) - (b & 0xf0) + low;
+    if (difference < 0)
+        difference -= 0x60;
+    const int binary = a - b - (1 - c);
+    uint8_t p = 0;
+    if (binary >= 0)
+        p |= flag_c;
+    if ((binary & 0xff) == 0)
+        p |= flag_z;
+    if (binary & 0x80)
+        p |= flag_n;
+    if ((a ^ b) & (a ^ binary) & 0x80)
+        p |= flag_v;
+    return {static_cast<uint8_t>(difference), p};
+}
+
+TEST(Cpu, DecimalModeFollowsTheNmosRulesForEveryOperand)
+{
+    auto m = ram_machine();
+    c64test::Registers &r = m->registers();
+    const uint8_t nvzc = flag_n | flag_v | flag_z | flag_c;
+    int mismatches = 0;
+    for (uint8_t opcode : {0x69, 0xe9})  // ADC #, SBC #
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b)
+                for (int c = 0; c < 2; ++c) {
+                    m->poke(0x0200, opcode);
+                    m->poke(0x0201, static_cast<uint8_t>(b));
+                    r.pc = 0x0200;
+                    r.a = static_cast<uint8_t>(a);
+                    r.p = u | flag_d | (c ? flag_c : 0);
+                    m->step();
+                    const decimal_result want =
+                        opcode == 0x69 ? nmos_decimal_adc(a, b, c) : nmos_decimal_sbc(a, b, c);
+                    if (r.a == want.a && (r.p & nvzc) == want.p)
+                        continue;
+                    if (++mismatches <= 10)
+                        ADD_FAILURE() << (opcode == 0x69 ? "ADC" : "SBC") << std::hex << " A=$" << a
+                                      << " #$" << b << " C=" << c << ": got A=$" << int(r.a)
+                                      << " NV-BDIZC " << std::bitset<8>(r.p) << ", want A=$"
+                                      << int(want.a) << " NVZC " << std::bitset<8>(want.p);
+                }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Interrupts: a program of NOPs at $0200, the IRQ handler at $0300, the NMI handler at $0400.
 class Interrupts : public ::testing::Test {
 protected:

@@ -73,6 +73,29 @@ TEST_F(MachineTest, ChroutPrintsColouredAndReversedCells)
         EXPECT_EQ(machine->screen_code(row, 0), 32) << "row " << row << " not cleared";
 }
 
+TEST_F(MachineTest, PrintingOverTheShownCursorLeavesNoReversedCell)
+{
+    // The cursor shows as a reversed space below READY.
+    ASSERT_TRUE(machine->run_until(
+        [](Machine &m) { return m.screen_code(6, 0) == 160 && m.pc() == c64test::kernal_key_wait; },
+        2'000'000));
+    ASSERT_TRUE(machine->print_raw({17, 'X', 'Y'}));  // cursor down, X, Y
+    EXPECT_EQ(machine->screen_code(6, 0), 32) << "the cursor was taken off before it moved";
+    EXPECT_EQ(machine->screen_code(7, 0), 24);
+    EXPECT_EQ(machine->screen_code(7, 1), 25);
+    EXPECT_EQ(machine->screen_code(7, 2), 32) << "no cursor right after printing";
+    // From now on the cursor blinks after Y, and nowhere else.
+    for (int frame = 0; frame < 100; ++frame) {
+        machine->run_frames(1);
+        for (int row = 0; row < 25; ++row)
+            for (int column = 0; column < 40; ++column)
+                if (!(row == 7 && column == 2)) {
+                    ASSERT_LT(machine->screen_code(row, column), 128)
+                        << "frame " << frame << ", row " << row << ", column " << column;
+                }
+    }
+}
+
 TEST_F(MachineTest, TypedProgramReadsAHeldSpaceThroughTheKeyboardScan)
 {
     ASSERT_TRUE(machine->type("10 GETA$:IFA$=\"\"THEN10\r20 PRINT\"KEY\";ASC(A$)\r"));

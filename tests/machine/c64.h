@@ -64,7 +64,8 @@ public:
     void run_basic_program();
     // Clear and home the screen (CHROUT 147), then CHROUT ($FFD2) once per byte, each call run
     // to its RTS. The cursor is switched off first as the screen editor does before printing,
-    // so right after the call the screen shows only what was printed. False if CHROUT hangs.
+    // so right after the call the screen shows only what was printed; once the editor's key
+    // loop runs again, the cursor blinks at the new cursor position. False if CHROUT hangs.
     bool print(const std::vector<uint8_t> &petscii);
     // The same without clearing first.
     bool print_raw(const std::vector<uint8_t> &petscii);
