@@ -226,26 +226,55 @@ TEST_F(RenderTest, VicBankAndMatrixFollowDd00AndD018)
                                                    "#......#\n#......#\n#......#\n########\n");
 }
 
-TEST_F(RenderTest, HiresBitmapTakesColoursFromTheMatrix)
+// The VIC's modes without the ROMs: matrix at $0400, characters or bitmap at $2000 (RAM),
+// $D021-$D023 = 6, 2, 3; cell 0 holds screen code `code`, colour `colour` and pattern byte
+// `bits` (in character 1 or in the bitmap). The first pixel row of cell 0 is shown as one hex
+// digit a pixel.
+struct mode_case {
+    const char *name;
+    uint8_t d011, d016;
+    uint8_t code, colour, bits;
+    const char *pixels;
+};
+
+const mode_case mode_cases[] = {
+    {"StandardTextOnesInTheCellColour", 0x1b, 0x08, 0x01, 0x05, 0xa5, "56566565"},
+    {"MulticolourTextPairsWhereColourBit3IsSet", 0x1b, 0x18, 0x01, 0x0d, 0xa5, "33332222"},
+    {"MulticolourTextHiresWhereColourBit3IsClear", 0x1b, 0x18, 0x01, 0x05, 0xa5, "56566565"},
+    {"MulticolourTextPair11TakesColourBits0To2", 0x1b, 0x18, 0x01, 0x0d, 0xc0, "55666666"},
+    {"ExtendedColourBackgroundFromCodeBits6And7", 0x5b, 0x08, 0x81, 0x05, 0xa5, "53533535"},
+    {"HiresBitmapColoursFromTheMatrixNybbles", 0x3b, 0x08, 0x72, 0x05, 0xa5, "72722727"},
+    {"MulticolourBitmapPairs", 0x3b, 0x18, 0x72, 0x05, 0x1b, "66772255"},
+    {"InvalidModeIsBlack", 0x7b, 0x08, 0x01, 0x05, 0xa5, "00000000"},
+    {"BlankedDisplayShowsTheBorder", 0x0b, 0x08, 0x01, 0x05, 0xa5, "eeeeeeee"},
+};
+
+class Modes : public ::testing::TestWithParam<mode_case> {};
+
+TEST_P(Modes, FirstPixelRow)
 {
-    machine->poke(0xd011, 0x3b);  // bitmap mode, display on
-    machine->poke(0xd018, 0x18);  // matrix $0400, bitmap $2000
-    machine->poke(0x0400, 0x72);  // cell 0: set pixels yellow, clear pixels red
-    machine->poke(0x0401, 0x10);  // cell 1: white on black
-    machine->poke(0x2000, 0x81);  // cell 0, line 0
-    machine->poke(0x2009, 0xf0);  // cell 1, line 1
-    const std::vector<uint8_t> picture = machine->render();
-    EXPECT_EQ(cell(picture, 0, 0, 7, 2), "#......#\n........\n........\n........\n"
-                                         "........\n........\n........\n........\n");
-    EXPECT_EQ(cell(picture, 0, 1, 1, 0), "........\n####....\n........\n........\n"
-                                         "........\n........\n........\n........\n");
+    const mode_case &c = GetParam();
+    auto m = std::make_unique<Machine>();  // power-on banking: I/O at $D000, VIC bank 0
+    m->poke(0xd020, 0x0e);
+    m->poke(0xd021, 6);
+    m->poke(0xd022, 2);
+    m->poke(0xd023, 3);
+    m->poke(0xd011, c.d011);
+    m->poke(0xd016, c.d016);
+    m->poke(0xd018, 0x18);
+    m->poke(0x0400, c.code);
+    m->poke(0xd800, c.colour);
+    m->poke((c.d011 & 0x20) ? 0x2000 : 0x2008, c.bits);
+    const std::vector<uint8_t> picture = m->render();
+    std::string row;
+    for (int x = 0; x < 8; ++x)
+        row += "0123456789abcdef"[picture[x]];
+    EXPECT_EQ(row, c.pixels);
 }
 
-TEST_F(RenderTest, BlankedDisplayShowsOnlyTheBorder)
-{
-    machine->poke(0xd011, machine->peek(0xd011) & ~0x10);
-    const std::vector<uint8_t> picture = machine->render();
-    EXPECT_EQ(std::count(picture.begin(), picture.end(), 14), 320 * 200);
-}
+INSTANTIATE_TEST_SUITE_P(Render, Modes, ::testing::ValuesIn(mode_cases),
+                         [](const ::testing::TestParamInfo<mode_case> &i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace
