@@ -1,6 +1,7 @@
 // The C64's address decoding: the processor port's ROM/RAM/I/O banking and the I/O chips as
 // the CPU sees them (VIC-II registers, SID, colour RAM, CIA 1 and CIA 2).
 #include "machine/c64.h"
+#include "machine/vic_registers.h"
 
 namespace c64test {
 
@@ -10,19 +11,8 @@ namespace {
 constexpr uint8_t port_loram = 0x01;   // BASIC at $A000
 constexpr uint8_t port_hiram = 0x02;   // KERNAL at $E000
 constexpr uint8_t port_charen = 0x04;  // I/O (1) or character ROM (0) at $D000
-constexpr uint8_t port_pulled_up =
-    0x17;  // inputs that read 1 when not driven: banking bits, cassette sense
-
-// VIC-II registers that behave differently from plain storage.
-constexpr unsigned vic_control1 = 0x11;           // $D011: bit 7 raster bit 8, bit 4 display enable
-constexpr unsigned vic_raster = 0x12;             // $D012
-constexpr unsigned vic_control2 = 0x16;           // $D016
-constexpr unsigned vic_memory = 0x18;             // $D018
-constexpr unsigned vic_irq_status = 0x19;         // $D019
-constexpr unsigned vic_irq_mask = 0x1a;           // $D01A
-constexpr unsigned vic_sprite_collisions = 0x1e;  // $D01E, $D01F
-constexpr unsigned vic_first_colour = 0x20;       // $D020 .. $D02E
-constexpr unsigned vic_last_register = 0x2e;
+// Inputs that read 1 when not driven: the banking bits and the cassette sense.
+constexpr uint8_t port_pulled_up = 0x17;
 
 // CIA registers.
 constexpr unsigned cia_pra = 0x0;
@@ -162,7 +152,7 @@ uint8_t Machine::vic_register_read(unsigned reg) const
     }
     if (reg > vic_last_register)
         return 0xff;
-    if (reg >= vic_first_colour)
+    if (reg >= vic_border)
         return vic_[reg] | 0xf0;
     return vic_[reg];
 }

@@ -1,5 +1,6 @@
 // What a person would see: the VIC-II's view of memory and the picture it makes from it.
 #include "machine/c64.h"
+#include "machine/vic_registers.h"
 
 #include <algorithm>
 
@@ -11,8 +12,6 @@ constexpr uint8_t den = 0x10;  // $D011: display enable
 constexpr uint8_t bmm = 0x20;  // $D011: bitmap mode
 constexpr uint8_t ecm = 0x40;  // $D011: extended colour mode
 constexpr uint8_t mcm = 0x10;  // $D016: multicolour mode
-constexpr unsigned border_colour = 0x20;
-constexpr unsigned background0 = 0x21;  // $D021 .. $D024: background colours 0-3
 constexpr int text_columns = 40;
 constexpr int text_rows = 25;
 constexpr uint8_t black = 0;
@@ -37,12 +36,13 @@ uint8_t Machine::vic_read(uint16_t vic_address) const
 
 uint16_t Machine::video_matrix() const
 {
-    return static_cast<uint16_t>(vic_bank_base() + (vic_[0x18] >> 4) * 0x400);
+    return static_cast<uint16_t>(vic_bank_base() + (vic_[vic_memory] >> 4) * 0x400);
 }
 
 uint8_t Machine::screen_code(int row, int column) const
 {
-    return vic_read(static_cast<uint16_t>((vic_[0x18] >> 4) * 0x400 + row * text_columns + column));
+    const int matrix = (vic_[vic_memory] >> 4) * 0x400;
+    return vic_read(static_cast<uint16_t>(matrix + row * text_columns + column));
 }
 
 uint8_t Machine::color(int row, int column) const
@@ -52,30 +52,30 @@ uint8_t Machine::color(int row, int column) const
 
 uint8_t Machine::border() const
 {
-    return vic_[border_colour] & 0x0f;
+    return vic_[vic_border] & 0x0f;
 }
 
 uint8_t Machine::background() const
 {
-    return vic_[background0] & 0x0f;
+    return vic_[vic_background0] & 0x0f;
 }
 
 std::vector<uint8_t> Machine::render() const
 {
     std::vector<uint8_t> picture(render_width * render_height, border());
-    const uint8_t control1 = vic_[0x11];
+    const uint8_t control1 = vic_[vic_control1];
     if (!(control1 & den))
         return picture;
     const bool extended = control1 & ecm;
     const bool bitmap = control1 & bmm;
-    const bool multicolour = vic_[0x16] & mcm;
+    const bool multicolour = vic_[vic_control2] & mcm;
     if (extended && (bitmap || multicolour)) {
         std::fill(picture.begin(), picture.end(), black);  // the invalid modes show black
         return picture;
     }
-    const uint16_t matrix = static_cast<uint16_t>((vic_[0x18] >> 4) * 0x400);
-    const uint16_t characters = static_cast<uint16_t>(((vic_[0x18] >> 1) & 7) * 0x800);
-    const uint16_t bitmap_base = (vic_[0x18] & 0x08) ? 0x2000 : 0;
+    const uint16_t matrix = static_cast<uint16_t>((vic_[vic_memory] >> 4) * 0x400);
+    const uint16_t characters = static_cast<uint16_t>(((vic_[vic_memory] >> 1) & 7) * 0x800);
+    const uint16_t bitmap_base = (vic_[vic_memory] & 0x08) ? 0x2000 : 0;
     auto reg_colour = [this](unsigned reg) { return static_cast<uint8_t>(vic_[reg] & 0x0f); };
 
     for (int row = 0; row < text_rows; ++row) {
@@ -97,26 +97,26 @@ std::vector<uint8_t> Machine::render() const
                 if (wide) {
                     uint8_t pair_colour[4];
                     if (bitmap) {
-                        pair_colour[0] = reg_colour(background0);
+                        pair_colour[0] = reg_colour(vic_background0);
                         pair_colour[1] = code >> 4;
                         pair_colour[2] = code & 0x0f;
                         pair_colour[3] = colour;
                     } else {
-                        pair_colour[0] = reg_colour(background0);
-                        pair_colour[1] = reg_colour(background0 + 1);
-                        pair_colour[2] = reg_colour(background0 + 2);
+                        pair_colour[0] = reg_colour(vic_background0);
+                        pair_colour[1] = reg_colour(vic_background0 + 1);
+                        pair_colour[2] = reg_colour(vic_background0 + 2);
                         pair_colour[3] = colour & 0x07;
                     }
                     for (int x = 0; x < 8; x += 2)
                         out[x] = out[x + 1] = pair_colour[(bits >> (6 - x)) & 3];
                 } else {
                     uint8_t foreground = colour;
-                    uint8_t back = reg_colour(background0);
+                    uint8_t back = reg_colour(vic_background0);
                     if (bitmap) {
                         foreground = code >> 4;
                         back = code & 0x0f;
                     } else if (extended) {
-                        back = reg_colour(background0 + (code >> 6));
+                        back = reg_colour(vic_background0 + (code >> 6));
                     }
                     for (int x = 0; x < 8; ++x)
                         out[x] = (bits & (0x80 >> x)) ? foreground
@@ -131,7 +131,7 @@ std::vector<uint8_t> Machine::render() const
 std::string Machine::screen_text() const
 {
     // The lower/upper case set is the second half of the character ROM.
-    const bool lower_case = (vic_[0x18] & 0x02) != 0;
+    const bool lower_case = (vic_[vic_memory] & 0x02) != 0;
     std::string text;
     for (int row = 0; row < text_rows; ++row) {
         std::string line;
