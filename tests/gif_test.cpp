@@ -519,6 +519,75 @@ TEST_F(GifExport, DecodedSixteenColourAnimationLooksLikeTheDrawnOne)
     expect_real_decoders_agree(path);
 }
 
+TEST_F(GifExport, DecodedSampleAnimationLooksLikeTheDrawnOne)
+{
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(load_tovra(source_path("examples/animation.c").c_str()), result_ok);
+    testing::internal::GetCapturedStdout();
+    animframes = numframes;
+    temp_dir dir;
+    const std::string path = dir.file("animation.gif");
+    ASSERT_EQ(save_gif(path.c_str()), result_ok);
+    const gif_file gif = read_gif(read_file(path));
+    ASSERT_EQ(gif.error, "");
+    // Observed: means of 0.012 ... 0.133 per channel, no pixel off by more than 1.
+    report_and_bound("sample animation", gif, 8, 0.25, 1);
+    expect_real_decoders_agree(path);
+}
+
+// How far the average colour of each 8 x 8 cell, and of the whole frame, is from the drawn
+// one: what the eye sees of a dithered picture from a little way off.
+struct average_error {
+    double cell_mean[3] = {0, 0, 0};
+    double whole[3] = {0, 0, 0};
+};
+
+average_error averages(const bytes &rgb, const bytes &rgba, int rows)
+{
+    average_error error;
+    const int cells = 40 * rows;
+    for (int cell = 0; cell < cells; cell++)
+        for (int c = 0; c < 3; c++) {
+            double difference = 0;
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 8; x++) {
+                    const std::size_t p =
+                        static_cast<std::size_t>(cell / 40 * 8 + y) * 320 + cell % 40 * 8 + x;
+                    difference += rgb[3 * p + c] - rgba[4 * p + c];
+                }
+            error.cell_mean[c] += std::abs(difference) / 64 / cells;
+            error.whole[c] += difference / 64 / cells;
+        }
+    return error;
+}
+
+TEST_F(GifExport, ColoursMissingFromTheFirstFrameAreDiffused)
+{
+    // Frame 0 in colours 0 ... 7 only, frame 1 in 8 ... 15: frame 1 is drawn with a palette
+    // learnt without its colours, its pixels mixed from the entries there are.
+    fill_sixteen_colour_frames(2, 25);
+    for (std::size_t cell = 0; cell < 2000; cell++)
+        colors[cell] = static_cast<unsigned char>(colors[cell] % 8 + (cell < 1000 ? 0 : 8));
+    temp_dir dir;
+    const std::string path = dir.file("missing.gif");
+    ASSERT_EQ(save_gif(path.c_str()), result_ok);
+    const gif_file gif = read_gif(read_file(path));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.images.size(), 2u);
+    // Observed, pixel by pixel: means of 20.6 ... 28.9 per channel, maxima of 120 ... 178;
+    // cell averages off by 4.2 ... 9.1 on the mean; the whole frame's average by 1.9 at most.
+    report_and_bound("colours missing from frame 0, frame 1 included", gif, 2, 30, 180);
+    const average_error e = averages(image_rgb(gif, 1), drawn(1), 25);
+    std::printf("colours missing from frame 0, frame 1: cell averages off by r %.2f g %.2f b %.2f, "
+                "whole frame by r %.2f g %.2f b %.2f\n",
+                e.cell_mean[0], e.cell_mean[1], e.cell_mean[2], e.whole[0], e.whole[1], e.whole[2]);
+    for (int c = 0; c < 3; c++) {
+        EXPECT_LE(e.cell_mean[c], 10) << "channel " << c;
+        EXPECT_LE(std::abs(e.whole[c]), 2.5) << "channel " << c;
+    }
+    expect_real_decoders_agree(path);
+}
+
 struct cli_gif_case {
     const char *name;
     std::vector<std::string> words;
