@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "c64/c64.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -11,6 +12,9 @@ const option_entry option_table[] = {
     {"--load-colors",     true,  load_colors},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
+    {"--save-prg",        true,  save_prg},
+    {"--save-ocp",        true,  save_ocp},
+    {"--save-ocp-prg",    true,  save_ocp_prg},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
     {"--clr2",            false, set_clr2},
