@@ -77,8 +77,9 @@ TEST_F(ViewerFile, HeaderFieldsAndBlocks)
         for (std::size_t i = 0; i < std::size(viewer); i++) {
             const bool patched = i == viewer_mode || i == viewer_charset ||
                                  (i >= viewer_frame_delay && i < viewer_init_delay + 2);
-            if (!patched)
+            if (!patched) {
                 ASSERT_EQ(file[i], viewer[i]) << "offset " << i;
+            }
         }
 
         const std::size_t block = (row.size - 783) / 2;
