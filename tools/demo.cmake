@@ -4,6 +4,8 @@ execute_process(
   COMMAND ${GLYPHOR}
     --load-screen ${EXAMPLES}/frame.scr --load-colors ${EXAMPLES}/frame.col
     --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
+    --save-prg ${OUT}/frame-viewer.prg
+    --save-ocp-prg ${OUT}/frame-hires.prg
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed with status ${status}")
