@@ -167,8 +167,9 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     ASSERT_TRUE(machine->run_until([](c64test::Machine &m) { return m.raster_line() == 200; },
                                    2 * c64test::cycles_per_frame));
     const std::uint64_t start = machine->cycles();
-    // A picture that never changes is watched through the start sequence and two cycles.
-    long long limit = c.transitions == 0 ? 3 * schedule[0].frames : 100;
+    // A picture that never changes is watched through the start sequence and two cycles
+    // (its schedule is one long entry).
+    long long limit = c.transitions == 0 ? schedule[0].frames : 100;
     for (int i = 0; i < c.transitions; i++)
         limit += schedule[i].frames;
 
