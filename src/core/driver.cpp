@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 
@@ -12,9 +13,13 @@ const option_entry option_table[] = {
     {"--load-screen",     true,  load_screen},
     {"--load-colors",     true,  load_colors},
     {"--load-seq",        true,  load_seq},
+    {"--load-dir-d64",    true,  load_dir_d64},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
     {"--save-prg",        true,  save_prg},
+    {"--save-dir-raw",    true,  save_dir_raw},
+    {"--save-dir-scr",    true,  save_dir_scr},
+    {"--save-dir-d64",    true,  save_dir_d64},
     {"--save-ocp",        true,  save_ocp},
     {"--save-ocp-prg",    true,  save_ocp_prg},
     {"--mci",             false, set_mci},
