@@ -4,9 +4,9 @@ execute_process(
   COMMAND ${GLYPHOR}
     --load-screen ${EXAMPLES}/frame.scr --load-colors ${EXAMPLES}/frame.col
     --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
-    --save-dir-d64 ${OUT}/frame.d64 --save-dir-raw ${OUT}/frame.dir
     --save-prg ${OUT}/frame-viewer.prg
     --save-ocp-prg ${OUT}/frame-hires.prg
+    --save-dir-d64 ${OUT}/frame.d64 --save-dir-raw ${OUT}/frame.dir
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed with status ${status}")
