@@ -10,10 +10,16 @@
 #include "petscii/petscii.h"
 
 const option_entry option_table[] = {
+    {"--load-tovra",      true,  load_tovra},
+    {"--load-tovra-prg",  true,  load_tovra_prg},
     {"--load-screen",     true,  load_screen},
     {"--load-colors",     true,  load_colors},
+    {"--load-sorvi-screen", true, load_sorvi_screen},
+    {"--load-sorvi-colors", true, load_sorvi_colors},
     {"--load-seq",        true,  load_seq},
     {"--load-dir-d64",    true,  load_dir_d64},
+    {"--save-tovra",      true,  save_tovra},
+    {"--save-tovra-prg",  true,  save_tovra_prg},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
     {"--save-prg",        true,  save_prg},
