@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "c64/c64.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -22,9 +23,12 @@ const option_entry option_table[] = {
     {"--save-tovra-prg",  true,  save_tovra_prg},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
+    {"--save-prg",        true,  save_prg},
     {"--save-dir-raw",    true,  save_dir_raw},
     {"--save-dir-scr",    true,  save_dir_scr},
     {"--save-dir-d64",    true,  save_dir_d64},
+    {"--save-ocp",        true,  save_ocp},
+    {"--save-ocp-prg",    true,  save_ocp_prg},
     {"--save-gif",        true,  save_gif},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
