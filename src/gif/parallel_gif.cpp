@@ -1,0 +1,100 @@
+// The export on every core. Once the palette is learnt from frame 0, the frames no longer
+// depend on each other: each round hands a batch of frames to the workers, every frame coded
+// into its own output buffer by one worker with its own work memory, and after the workers
+// have been joined the buffers are written in frame order. Nothing is shared while the
+// workers run but what they only read: the store, the run state, the writer and the map.
+#include <sched.h>
+
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "gif/gif_fast.h"
+
+namespace {
+
+constexpr int pixel_bytes = 4;
+// Output buffers of the frames in flight may take this much at worst; the frames per round
+// follow from it, so memory does not grow with the number of frames.
+constexpr std::size_t output_budget = 32u << 20;
+constexpr int frames_per_worker = 8;  // a round's batch, so that workers seldom wait
+
+// The most an image's buffer can hold: a code of at most 12 bits per pixel with the odd
+// clear code, the sub-block lengths and the head, and room for the buffer's growth.
+std::size_t worst_output(std::size_t pixels)
+{
+    return 2 * (pixels * 3 / 2 + pixels / 255 + 1024);
+}
+
+void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
+}
+
+// One worker's share of a round: frames first + k for k = worker, worker + step, ...
+void code_share(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
+                const gif_extent &extent, int first, int count, int worker, int step,
+                std::vector<std::vector<unsigned char>> &outputs)
+{
+    for (int k = worker; k < count; k += step) {
+        outputs[k].clear();
+        code_frame(coder, map, writer, extent, first + k, outputs[k]);
+    }
+}
+
+}  // namespace
+
+int gif_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int threads)
+{
+    const std::size_t pixels = static_cast<std::size_t>(writer.width) *
+                               static_cast<std::size_t>(writer.height);
+    {
+        std::vector<unsigned char> first(pixels * pixel_bytes);
+        draw_frame(extent, 0, first.data());
+        learn_palette(first.data(), pixels, writer.palette, writer.colorcount);
+    }
+    nearest_map map;
+    build_nearest_map(map, writer.palette, writer.colorcount);
+    std::vector<unsigned char> head;
+    gif_put_table_and_loop(head, writer);
+    write_out(writer, head);
+
+    const std::size_t affordable = output_budget / worst_output(pixels);
+    int batch = threads * frames_per_worker;
+    if (static_cast<std::size_t>(batch) > affordable)
+        batch = affordable > 0 ? static_cast<int>(affordable) : 1;
+    if (batch > extent.frames)
+        batch = extent.frames;
+    const int workers = threads < batch ? threads : batch;
+    std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
+    for (frame_coder &coder : coders)
+        frame_coder_init(coder, writer.width, writer.colorcount);
+    std::vector<std::vector<unsigned char>> outputs(static_cast<std::size_t>(batch));
+
+    for (int first = 0; first < extent.frames; first += batch) {
+        const int count = extent.frames - first < batch ? extent.frames - first : batch;
+        if (workers == 1) {
+            code_share(coders[0], map, writer, extent, first, count, 0, 1, outputs);
+        } else {
+            std::vector<std::thread> pool;
+            for (int w = 0; w < workers; w++)
+                pool.emplace_back(code_share, std::ref(coders[w]), std::cref(map), std::cref(writer),
+                                  std::cref(extent), first, count, w, workers, std::ref(outputs));
+            for (std::thread &thread : pool)
+                thread.join();
+        }
+        for (int k = 0; k < count; k++) {
+            write_out(writer, outputs[k]);
+            writer.framesdone++;
+        }
+    }
+}
