@@ -2,6 +2,7 @@
 // diffusion needs only the row being mapped, the next one and the first pixel of the one after,
 // and the LZW coder takes the indices as they come, so a frame never exists whole.
 #include <algorithm>
+#include <cstring>
 
 #include "gif/gif_fast.h"
 
@@ -59,50 +60,61 @@ void put_code(code_stream &s, unsigned code)
     }
 }
 
-// Forgets every entry made since the last reset: rows of the single indices and of the codes
-// handed out, the only rows an entry can be in.
-void reset_dictionary(std::uint16_t *dictionary, int colorcount, unsigned next_code)
+// The dictionary: open addressing over slots of (index << 12 | prefix) << 12 | code, small
+// enough to stay near the core. A slot of 0 is empty, since no code is 0. In front of it, for
+// every code, the last string found or made with it as prefix: index << 12 | code. A run of
+// one colour finds its next string there with one load instead of a hash and a probe.
+constexpr unsigned dictionary_bits = 13;
+constexpr std::uint32_t dictionary_mask = (1u << dictionary_bits) - 1;
+
+void reset_dictionary(frame_coder &coder)
 {
-    const std::size_t row = static_cast<std::size_t>(colorcount);
-    std::fill(dictionary, dictionary + row * row, std::uint16_t{0});
-    std::fill(dictionary + first_free_code * row, dictionary + next_code * row, std::uint16_t{0});
+    std::fill(coder.dictionary.begin(), coder.dictionary.end(), 0u);
+    std::fill(coder.last_string.begin(), coder.last_string.end(), 0u);
 }
 
-void code_indices(code_stream &s, std::uint16_t *dictionary, int colorcount,
-                  const unsigned char *indices, std::size_t count)
+// Codes one more index.
+inline void code_index(code_stream &s, frame_coder &coder, unsigned index)
 {
-    std::size_t p = 0;
-    if (!s.started && count > 0) {
-        s.prefix = indices[0];
-        s.started = true;
-        p = 1;
-    }
-    for (; p < count; p++) {
-        const unsigned index = indices[p];
-        std::uint16_t &entry = dictionary[s.prefix * static_cast<unsigned>(colorcount) + index];
-        if (entry != 0) {
-            s.prefix = entry;
-            continue;
-        }
-        put_code(s, s.prefix);
-        if (s.next_code < code_limit) {
-            if (s.next_code > s.width_limit) {
-                s.width++;
-                s.width_limit = s.width == 12 ? code_limit : (1u << s.width) - 1;
-            }
-            entry = static_cast<std::uint16_t>(s.next_code++);
-        } else {
-            put_code(s, clear_code);
-            reset_dictionary(dictionary, colorcount, s.next_code);
-            s.width = first_width;
-            s.width_limit = (1u << first_width) - 1;
-            s.next_code = first_free_code;
-        }
+    if (!s.started) {
         s.prefix = index;
+        s.started = true;
+        return;
     }
+    std::uint32_t &last = coder.last_string[s.prefix];
+    if (last >> 12 == index && last != 0) {
+        s.prefix = last & (code_limit - 1);
+        return;
+    }
+    std::uint32_t *dictionary = coder.dictionary.data();
+    const std::uint32_t key = index << 12 | s.prefix;
+    std::uint32_t slot = (key * 2654435761u) >> (32 - dictionary_bits);
+    while (dictionary[slot] != 0 && dictionary[slot] >> 12 != key)
+        slot = (slot + 1) & dictionary_mask;
+    if (dictionary[slot] != 0) {
+        last = index << 12 | (dictionary[slot] & (code_limit - 1));
+        s.prefix = dictionary[slot] & (code_limit - 1);
+        return;
+    }
+    put_code(s, s.prefix);
+    if (s.next_code < code_limit) {
+        if (s.next_code > s.width_limit) {
+            s.width++;
+            s.width_limit = s.width == 12 ? code_limit : (1u << s.width) - 1;
+        }
+        last = index << 12 | s.next_code;
+        dictionary[slot] = key << 12 | s.next_code++;
+    } else {
+        put_code(s, clear_code);
+        reset_dictionary(coder);
+        s.width = first_width;
+        s.width_limit = (1u << first_width) - 1;
+        s.next_code = first_free_code;
+    }
+    s.prefix = index;
 }
 
-void finish_stream(code_stream &s, std::uint16_t *dictionary, int colorcount)
+void finish_stream(code_stream &s, frame_coder &coder)
 {
     if (s.started)
         put_code(s, s.prefix);
@@ -113,19 +125,34 @@ void finish_stream(code_stream &s, std::uint16_t *dictionary, int colorcount)
         s.out[s.block_start] = static_cast<unsigned char>(s.block_fill);
         s.out.push_back(0x00);
     }
-    reset_dictionary(dictionary, colorcount, s.next_code);
+    reset_dictionary(coder);
 }
 
-int cached_nearest(frame_coder &coder, const nearest_map &map, const unsigned char *rgb)
+// An error of at most 2 either way rounds to nothing in every share of it (7/16 of 2 is 0).
+bool spreads_nothing(int error)
 {
-    const std::uint32_t colour = rgb[0] | rgb[1] << 8 | static_cast<std::uint32_t>(rgb[2]) << 16;
+    return error >= -2 && error <= 2;
+}
+
+// The entry of a pixel's colour, with quiet_mapping added when its error spreads nothing.
+constexpr unsigned quiet_mapping = 0x100;
+
+unsigned pixel_mapping(frame_coder &coder, const nearest_map &map, const unsigned char *pixel)
+{
+    std::uint32_t colour;  // the fourth byte is always 0
+    std::memcpy(&colour, pixel, sizeof colour);
     const std::uint32_t slot = (colour * 2654435761u) >> (32 - cache_bits);
     if (coder.cache_colours[slot] == colour)
         return coder.cache_entries[slot];
-    const int entry = map_nearest(map, rgb);
+    const int i = map_nearest(map, pixel);
+    const unsigned char *entry = map.palette + 3 * i;
+    unsigned mapping = static_cast<unsigned>(i);
+    if (spreads_nothing(pixel[0] - entry[0]) && spreads_nothing(pixel[1] - entry[1]) &&
+        spreads_nothing(pixel[2] - entry[2]))
+        mapping |= quiet_mapping;
     coder.cache_colours[slot] = colour;
-    coder.cache_entries[slot] = static_cast<unsigned char>(entry);
-    return entry;
+    coder.cache_entries[slot] = static_cast<std::uint16_t>(mapping);
+    return mapping;
 }
 
 void add_error(unsigned char &value, int error)
@@ -135,19 +162,21 @@ void add_error(unsigned char &value, int error)
 }
 
 // Maps pixel row y, whose pixels are at `row`, the next row's at `below` and the one after's
-// at `after`, with the diffusion of dither_frame; the pixels form one sequence of `count`.
-void map_row(frame_coder &coder, const nearest_map &map, unsigned char *row, unsigned char *below,
-             unsigned char *after, std::size_t y, int width, std::size_t count)
+// at `after`, with the diffusion of dither_frame (the pixels form one sequence of `count`),
+// and codes each index as soon as it is known: the two chains of work overlap in the core.
+void map_and_code_row(frame_coder &coder, const nearest_map &map, code_stream &stream,
+                      unsigned char *row, unsigned char *below, unsigned char *after, std::size_t y,
+                      int width, std::size_t count)
 {
     const std::size_t w = static_cast<std::size_t>(width);
     for (int x = 0; x < width; x++) {
         unsigned char *pixel = row + pixel_bytes * x;
-        const int i = cached_nearest(coder, map, pixel);
-        coder.indices[x] = static_cast<unsigned char>(i);
-        const unsigned char *entry = map.palette + 3 * i;
-        const int errors[channels] = {pixel[0] - entry[0], pixel[1] - entry[1], pixel[2] - entry[2]};
-        if ((errors[0] | errors[1] | errors[2]) == 0)
+        const unsigned mapping = pixel_mapping(coder, map, pixel);
+        code_index(stream, coder, mapping & 0xff);
+        if (mapping & quiet_mapping)
             continue;
+        const unsigned char *entry = map.palette + 3 * (mapping & 0xff);
+        const int errors[channels] = {pixel[0] - entry[0], pixel[1] - entry[1], pixel[2] - entry[2]};
         const std::size_t p = y * w + static_cast<std::size_t>(x);
         const bool last_in_row = x + 1 == width;
         // In storage order a row's last pixel is followed by the next row's first, and the
@@ -160,7 +189,7 @@ void map_row(frame_coder &coder, const nearest_map &map, unsigned char *row, uns
         const bool has_lower = p + w + 1 < count;
         for (int c = 0; c < channels; c++) {
             const int e = errors[c];
-            if (e == 0)
+            if (spreads_nothing(e))
                 continue;
             if (has_right)
                 add_error(right[c], e * 7 / 16);
@@ -175,12 +204,12 @@ void map_row(frame_coder &coder, const nearest_map &map, unsigned char *row, uns
 
 }  // namespace
 
-void frame_coder_init(frame_coder &coder, int width, int colorcount)
+void frame_coder_init(frame_coder &coder, int width)
 {
     const std::size_t w = static_cast<std::size_t>(width);
     coder.rows.assign(ring_rows * w * pixel_bytes, 0);
-    coder.indices.assign(w, 0);
-    coder.dictionary.assign(code_limit * static_cast<std::size_t>(colorcount), 0);
+    coder.dictionary.assign(std::size_t{1} << dictionary_bits, 0);
+    coder.last_string.assign(code_limit, 0);
     coder.cache_colours.assign(std::size_t{1} << cache_bits, no_colour);
     coder.cache_entries.assign(std::size_t{1} << cache_bits, 0);
 }
@@ -204,10 +233,8 @@ void code_frame(frame_coder &coder, const nearest_map &map, const GifWriter &wri
     for (int y = 0; y < height; y++) {
         if (y + 2 < height)
             draw_pixel_row(extent, frame, y + 2, ring_row(y + 2));
-        map_row(coder, map, ring_row(y), ring_row(y + 1), ring_row(y + 2), static_cast<std::size_t>(y),
-                width, count);
-        code_indices(stream, coder.dictionary.data(), map.colorcount, coder.indices.data(),
-                     static_cast<std::size_t>(width));
+        map_and_code_row(coder, map, stream, ring_row(y), ring_row(y + 1), ring_row(y + 2),
+                         static_cast<std::size_t>(y), width, count);
     }
-    finish_stream(stream, coder.dictionary.data(), map.colorcount);
+    finish_stream(stream, coder);
 }

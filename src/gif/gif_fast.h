@@ -27,14 +27,14 @@ int map_nearest(const nearest_map &map, const unsigned char *rgb);
 // One worker's work memory, allocated once for a whole export.
 struct frame_coder {
     std::vector<unsigned char> rows;          // three pixel rows in a ring, 4 bytes a pixel
-    std::vector<unsigned char> indices;       // palette indices of the row being coded
-    std::vector<std::uint16_t> dictionary;    // LZW: code of (prefix, index) at
-                                              // prefix x colorcount + index; 0 when absent
-    std::vector<std::uint32_t> cache_colours; // colours mapped lately, red | green << 8 | blue << 16
-    std::vector<unsigned char> cache_entries; // and the entries they mapped to
+    std::vector<std::uint32_t> dictionary;    // LZW strings: (index, prefix) and code, hashed
+    std::vector<std::uint32_t> last_string;   // by prefix code: the last index and code seen
+    std::vector<std::uint32_t> cache_colours; // colours mapped lately, as their 4 pixel bytes
+    std::vector<std::uint16_t> cache_entries; // and the entries they mapped to, with a flag
+    std::vector<unsigned char> out;           // the images coded in the current round
 };
 
-void frame_coder_init(frame_coder &coder, int width, int colorcount);
+void frame_coder_init(frame_coder &coder, int width);
 
 // Appends image `frame` of the export to `out`: its head, its code stream in sub-blocks and
 // the block terminator, byte for byte what gif_frame writes for it.

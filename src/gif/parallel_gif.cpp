@@ -31,15 +31,14 @@ void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
 }
 
-// One worker's share of a round: frames first + k for k = worker, worker + step, ...
+// One worker's share of a round: `count` frames from `first` on, coded one after another
+// into the worker's own output buffer.
 void code_share(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
-                const gif_extent &extent, int first, int count, int worker, int step,
-                std::vector<std::vector<unsigned char>> &outputs)
+                const gif_extent &extent, int first, int count)
 {
-    for (int k = worker; k < count; k += step) {
-        outputs[k].clear();
-        code_frame(coder, map, writer, extent, first + k, outputs[k]);
-    }
+    coder.out.clear();
+    for (int f = first; f < first + count; f++)
+        code_frame(coder, map, writer, extent, f, coder.out);
 }
 
 }  // namespace
@@ -77,24 +76,23 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
     const int workers = threads < batch ? threads : batch;
     std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
     for (frame_coder &coder : coders)
-        frame_coder_init(coder, writer.width, writer.colorcount);
-    std::vector<std::vector<unsigned char>> outputs(static_cast<std::size_t>(batch));
-
+        frame_coder_init(coder, writer.width);
     for (int first = 0; first < extent.frames; first += batch) {
         const int count = extent.frames - first < batch ? extent.frames - first : batch;
+        // Worker w takes the w-th run of frames; the runs differ in length by one at most.
+        auto share_start = [&](int w) { return first + static_cast<int>(static_cast<long long>(count) * w / workers); };
         if (workers == 1) {
-            code_share(coders[0], map, writer, extent, first, count, 0, 1, outputs);
+            code_share(coders[0], map, writer, extent, first, count);
         } else {
             std::vector<std::thread> pool;
             for (int w = 0; w < workers; w++)
                 pool.emplace_back(code_share, std::ref(coders[w]), std::cref(map), std::cref(writer),
-                                  std::cref(extent), first, count, w, workers, std::ref(outputs));
+                                  std::cref(extent), share_start(w), share_start(w + 1) - share_start(w));
             for (std::thread &thread : pool)
                 thread.join();
         }
-        for (int k = 0; k < count; k++) {
-            write_out(writer, outputs[k]);
-            writer.framesdone++;
-        }
+        for (const frame_coder &coder : coders)
+            write_out(writer, coder.out);
+        writer.framesdone += count;
     }
 }

@@ -1,4 +1,5 @@
 // The GIF export: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a cell.
+#include <cstring>
 #include <vector>
 
 #include "c64/c64.h"
@@ -36,12 +37,14 @@ constexpr int max_rows = 32767 / cell_pixels;
 constexpr int loop_for_ever = 0;
 constexpr int palette_colors = 32;
 
-void put_pixel(unsigned char *pixel, const unsigned char *rgb)
+// A colour as the four bytes of a pixel.
+struct pixel_value {
+    unsigned char bytes[pixel_bytes];
+};
+
+pixel_value pixel_of(const unsigned char *rgb)
 {
-    pixel[0] = rgb[0];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[2];
-    pixel[3] = 0;
+    return {{rgb[0], rgb[1], rgb[2], 0}};
 }
 
 }  // namespace
@@ -76,7 +79,7 @@ gif_extent gif_export_extent(const char *path)
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
     const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
-    const unsigned char *background = cbmcolors[bgcolor & 0x0f];
+    const pixel_value background = pixel_of(cbmcolors[bgcolor & 0x0f]);
     const int r = y / cell_pixels;
     const int j = y % cell_pixels;
     const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
@@ -84,13 +87,13 @@ void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *r
     unsigned char *pixel = row;
     for (int c = 0; c < screen_columns; c++) {
         unsigned bits = 0;
-        const unsigned char *foreground = background;
+        pixel_value foreground = background;
         if (c < extent.columns) {
             bits = glyphs[screen[line + c] * cell_pixels + j];
-            foreground = cbmcolors[colors[line + c] & 0x0f];
+            foreground = pixel_of(cbmcolors[colors[line + c] & 0x0f]);
         }
-        for (int k = 0; k < cell_pixels; k++, pixel += pixel_bytes)
-            put_pixel(pixel, bits & (0x80u >> k) ? foreground : background);  // bit 7 leftmost
+        for (int k = 0; k < cell_pixels; k++, pixel += pixel_bytes)  // bit 7 leftmost
+            std::memcpy(pixel, (bits & (0x80u >> k) ? foreground : background).bytes, pixel_bytes);
     }
 }
 
