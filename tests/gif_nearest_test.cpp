@@ -52,7 +52,10 @@ const palette_case palette_cases[] = {
      3},
     // Equal distances across the edge of a box: 16 lies between 15 and 17, 32 between 30
     // and 34, in the next box from the entry with the lower index.
-    {"ties on box edges", {17, 0, 0, 15, 0, 0, 34, 32, 0, 30, 32, 0, 0, 0, 255, 255, 255, 255}, 2},
+    {"ties on box edges", {15, 0, 0, 17, 0, 0, 30, 32, 0, 34, 32, 0, 0, 0, 255, 255, 255, 255}, 2},
+    // The corner 31, 15, 15 of a box is as far from 16, 0, 0 in it as 46, 30, 30 outside is
+    // near: the outside entry's least distance equals the bound and it still wins the tie.
+    {"a tie at the bound", {46, 30, 30, 16, 0, 0}, 1},
     {"two entries", {0, 0, 0, 255, 255, 255}, 5},
     {"the grey ramp an untrained palette starts from",
      [] {
