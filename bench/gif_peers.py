@@ -42,8 +42,9 @@ CBM_COLOURS = [
 ]
 BLACK, WHITE, CYAN, BLUE, YELLOW, DARK_GREY, GREY, LIGHT_BLUE, LIGHT_GREY = 0, 1, 3, 6, 7, 11, 12, 14, 15
 
-# Debian packages of the peers, and what shows that each is there.
-PEER_PACKAGES = ['ffmpeg', 'imagemagick', 'python3-pil']
+# Debian packages of the peers, and GNU time, which measures everyone's memory.
+PEER_PACKAGES = ['ffmpeg', 'imagemagick', 'python3-pil', 'time']
+TIME = '/usr/bin/time'
 
 SPACE, REVERSE_SPACE, STAR, DOT = 0x20, 0xa0, 0x2a, 0x2e
 HORIZONTAL, VERTICAL = 0x40, 0x5d
@@ -174,35 +175,22 @@ print(time.perf_counter() - start)
 ''' % (INIT_DELAY_MS, FRAME_DELAY_MS)
 
 
-def run_with_rusage(words, cpus=None):
-    """Runs a command; returns (wall seconds, peak resident MiB, stdout text)."""
-    read_end, write_end = os.pipe()
+def run_timed(words, work, cpus=None):
+    """Runs a command; returns (wall seconds, peak resident MiB, its standard output). The
+    peak comes from GNU time, which starts the command from its own small process: a child
+    forked from this Python would count Python's pages as its own."""
+    report = os.path.join(work, 'time.txt')
+    preexec = (lambda: os.sched_setaffinity(0, cpus)) if cpus else None
     start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            if cpus:
-                os.sched_setaffinity(0, cpus)
-            os.dup2(write_end, 1)
-            null = os.open(os.devnull, os.O_WRONLY)
-            os.dup2(null, 2)
-            os.close(read_end)
-            os.execvp(words[0], words)
-        finally:
-            os._exit(127)
-    os.close(write_end)
-    chunks = []
-    while True:
-        chunk = os.read(read_end, 65536)
-        if not chunk:
-            break
-        chunks.append(chunk)
-    os.close(read_end)
-    _, status, usage = os.wait4(pid, 0)
+    done = subprocess.run([TIME, '-f', '%M', '-o', report] + words, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, preexec_fn=preexec)
     wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f'{" ".join(words)} failed with status {os.waitstatus_to_exitcode(status)}')
-    return wall, usage.ru_maxrss / 1024.0, b''.join(chunks).decode()
+    if done.returncode != 0:
+        sys.exit(f'{" ".join(words)} failed with status {done.returncode}: '
+                 f'{done.stderr.decode(errors="replace")}')
+    with open(report) as f:
+        peak = int(f.read().split()[-1]) / 1024.0
+    return wall, peak, done.stdout.decode()
 
 
 class Row:
@@ -215,12 +203,12 @@ class Row:
         return self.wall * frames / self.frames
 
 
-def measure(name, frames, runs, make_words, output, cpus=None, inner_time=False):
+def measure(name, frames, runs, words, output, work, cpus=None, inner_time=False):
     walls, peaks = [], []
     for _ in range(runs):
         if output and os.path.exists(output):
             os.remove(output)
-        wall, peak, out = run_with_rusage(make_words(), cpus)
+        wall, peak, out = run_timed(words, work, cpus)
         walls.append(float(out.split()[-1]) if inner_time else wall)
         peaks.append(peak)
     row = Row(name, frames, walls, peaks, os.path.getsize(output) if output else 0)
@@ -242,7 +230,6 @@ def main():
         install_peers()
     if not CHARGEN.exists():
         sys.exit(f'{CHARGEN} is missing: it renders the frames for the peers')
-    chargen = CHARGEN.read_bytes()[:2048]
     glyphor = os.path.abspath(args.glyphor)
     if not os.access(glyphor, os.X_OK):
         sys.exit(f'{glyphor} is not built (cmake --workflow --preset bench)')
@@ -250,77 +237,75 @@ def main():
     work = tempfile.mkdtemp(prefix='glyphor-gif-peers-')
     try:
         print(f'drawing {args.frames} frames ...', flush=True)
-        border, background = BLUE, BLACK
         frames = draw_animation(args.frames)
         source = os.path.join(work, 'animation.c')
-        write_tovra(source, frames, border, background)
-        rows = []
-        all_cpus = sorted(os.sched_getaffinity(0))
+        write_tovra(source, frames, BLUE, BLACK)
+        cpus = sorted(os.sched_getaffinity(0))
         gif = os.path.join(work, 'glyphor.gif')
         load = [glyphor, '--load-tovra', source, '--mergeanim']
         export = load + ['--save-gif', gif]
-        base = measure('glyphor, load only', args.frames, args.runs, lambda: load, None)
-        rows.append(measure(f'glyphor, {len(all_cpus)} cores', args.frames, args.runs,
-                            lambda: export, gif))
-        rows.append(measure('glyphor, 1 core', args.frames, args.runs, lambda: export, gif,
-                            cpus={all_cpus[0]}))
-        glyphor_rows = list(rows)
-        if not args.only_glyphor:
-            print('rendering the frames for the peers ...', flush=True)
-            pictures = render(frames, background, chargen)
-            raw = os.path.join(work, 'frames.rgb')
-            with open(raw, 'wb') as out:
-                out.writelines(pictures)
-            del pictures
-            size = PICTURE_WIDTH * PICTURE_HEIGHT * 3
-            pil = os.path.join(work, 'pillow.gif')
-            rows.append(measure('Pillow (save only)', args.frames, args.runs,
-                                lambda: ['/usr/bin/python3', '-I', '-c', PILLOW_CHILD, raw, pil,
-                                         str(args.frames), str(size)],
-                                pil, inner_time=True))
-            ff = os.path.join(work, 'ffmpeg.gif')
-            rows.append(measure('ffmpeg palettegen+paletteuse', args.frames, args.runs,
-                                lambda: ['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo',
-                                         '-pix_fmt', 'rgb24', '-s', f'{PICTURE_WIDTH}x{PICTURE_HEIGHT}',
-                                         '-r', '10', '-i', raw, '-filter_complex',
-                                         '[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse',
-                                         '-loop', '0', ff], ff))
-            few = min(args.magick_frames, args.frames)
-            raw_few = os.path.join(work, 'few.rgb')
-            with open(raw, 'rb') as whole, open(raw_few, 'wb') as part:
-                part.write(whole.read(few * size))
-            im = os.path.join(work, 'magick.gif')
-            rows.append(measure('ImageMagick convert', few, max(1, args.runs // 2),
-                                lambda: ['convert', '-size', f'{PICTURE_WIDTH}x{PICTURE_HEIGHT}',
-                                         '-depth', '8', '-delay', '10', f'rgb:{raw_few}',
-                                         '-loop', '0', im], im))
-        report(rows, glyphor_rows, base, args.frames)
+        base = measure('glyphor, load only', args.frames, args.runs, load, None, work)
+        glyphors = [measure(f'glyphor, {len(cpus)} cores', args.frames, args.runs, export, gif, work),
+                    measure('glyphor, 1 core', args.frames, args.runs, export, gif, work,
+                            cpus={cpus[0]})]
+        peers = [] if args.only_glyphor else measure_peers(args, frames, work)
+        report(glyphors, peers, base, args.frames)
     finally:
         shutil.rmtree(work)
 
 
-def report(rows, glyphor_rows, base, frames):
+def measure_peers(args, frames, work):
+    print('rendering the frames for the peers ...', flush=True)
+    chargen = CHARGEN.read_bytes()[:2048]
+    raw = os.path.join(work, 'frames.rgb')
+    with open(raw, 'wb') as out:
+        out.writelines(render(frames, BLACK, chargen))
+    size = PICTURE_WIDTH * PICTURE_HEIGHT * 3
+    few = min(args.magick_frames, args.frames)
+    raw_few = os.path.join(work, 'few.rgb')
+    with open(raw, 'rb') as whole, open(raw_few, 'wb') as part:
+        part.write(whole.read(few * size))
+    geometry = f'{PICTURE_WIDTH}x{PICTURE_HEIGHT}'
+    pil, ff, im = (os.path.join(work, name) for name in ('pillow.gif', 'ffmpeg.gif', 'magick.gif'))
+    return [
+        measure('Pillow 9 (save only)', args.frames, args.runs,
+                ['/usr/bin/python3', '-I', '-c', PILLOW_CHILD, raw, pil, str(args.frames), str(size)],
+                pil, work, inner_time=True),
+        measure('ffmpeg palettegen+paletteuse', args.frames, args.runs,
+                ['ffmpeg', '-v', 'error', '-y', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-s', geometry,
+                 '-r', '10', '-i', raw, '-filter_complex',
+                 '[0:v]split[a][b];[a]palettegen[p];[b][p]paletteuse', '-loop', '0', ff], ff, work),
+        measure('ImageMagick convert', few, max(1, args.runs // 2),
+                ['convert', '-size', geometry, '-depth', '8', '-delay', '10', f'rgb:{raw_few}',
+                 '-loop', '0', im], im, work),
+    ]
+
+
+def report(glyphors, peers, base, frames):
     print()
-    print(f'{frames} frames of 40 x 25 cells (320 x 200 pixels), medians; '
-          f'{os.cpu_count()} CPUs on this machine')
+    print(f'{frames} frames of 40 x 25 cells (320 x 200 pixels); medians; '
+          f'{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f} at the end')
     print()
     head = ['tool', 'frames', 'wall s', 'frames/s', 'peak MiB', 'file KiB']
     print('| ' + ' | '.join(head) + ' |')
     print('|' + '---|' * len(head))
-    for r in rows:
+    for r in glyphors + peers:
         print(f'| {r.name} | {r.frames} | {r.wall:.3f} | {r.frames / r.wall:.0f} | '
               f'{r.peak:.1f} | {r.size / 1024:.0f} |')
     print()
-    print(f'glyphor\'s load alone: {base.wall:.3f} s, {base.peak:.1f} MiB; the export adds '
-          + ', '.join(f'{r.peak - base.peak:.1f} MiB ({r.name.split(", ")[1]})' for r in glyphor_rows))
-    peers = [r for r in rows if r not in glyphor_rows]
+    print(f'glyphor\'s wall times include loading the C source: {base.wall:.3f} s and '
+          f'{base.peak:.1f} MiB alone. The export itself takes '
+          + ', '.join(f'{r.wall - base.wall:.3f} s and {r.peak - base.peak:.1f} MiB more '
+                      f'({r.name.split(", ")[1]})' for r in glyphors) + '.')
     if peers:
         print()
-        print('| glyphor is faster than | ' + ' | '.join(r.name.split(', ')[1] for r in glyphor_rows) + ' |')
-        print('|---|' + '---|' * len(glyphor_rows))
+        print('| glyphor, whole run, is faster than | '
+              + ' | '.join(f'on {r.name.split(", ")[1]}' for r in glyphors) + ' |')
+        print('|---|' + '---|' * len(glyphors))
         for p in peers:
-            ratios = [p.seconds_for(frames) / g.seconds_for(frames) for g in glyphor_rows]
-            print(f'| {p.name} | ' + ' | '.join(f'{x:.1f}x' for x in ratios) + ' |')
+            ratios = [p.seconds_for(frames) / g.seconds_for(frames) for g in glyphors]
+            scaled = f' ({p.frames} frames, scaled)' if p.frames != frames else ''
+            print(f'| {p.name}{scaled} | ' + ' | '.join(f'{x:.1f}x' for x in ratios) + ' |')
 
 
 if __name__ == '__main__':

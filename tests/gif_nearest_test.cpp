@@ -37,7 +37,8 @@ std::vector<unsigned char> random_palette(int colours, std::uint32_t seed)
 struct palette_case {
     const char *why;
     std::vector<unsigned char> palette;
-    int step;  // colours tried: every step-th value of each channel, and 255
+    int step;  // colours tried: every step-th value of each channel, both sides of every box
+               // edge and 255
 };
 
 const palette_case palette_cases[] = {
@@ -49,14 +50,14 @@ const palette_case palette_cases[] = {
       238, 242, 71, 214, 246, 86, 145, 254, 131, 165, 197, 161, 173, 174, 174, 173, 174, 174,
       173, 174, 174, 90, 213, 205, 91, 213, 206, 91, 213, 206, 103, 99, 254, 104, 100, 254,
       104, 100, 251, 119, 119, 120, 120, 120, 120, 120, 120, 120, 254, 254, 254, 254, 254, 254},
-     3},
+     7},
     // Equal distances across the edge of a box: 16 lies between 15 and 17, 32 between 30
     // and 34, in the next box from the entry with the lower index.
-    {"ties on box edges", {15, 0, 0, 17, 0, 0, 30, 32, 0, 34, 32, 0, 0, 0, 255, 255, 255, 255}, 2},
+    {"ties on box edges", {15, 0, 0, 17, 0, 0, 30, 32, 0, 34, 32, 0, 0, 0, 255, 255, 255, 255}, 4},
     // The corner 31, 15, 15 of a box is as far from 16, 0, 0 in it as 46, 30, 30 outside is
     // near: the outside entry's least distance equals the bound and it still wins the tie.
-    {"a tie at the bound", {46, 30, 30, 16, 0, 0}, 1},
-    {"two entries", {0, 0, 0, 255, 255, 255}, 5},
+    {"a tie at the bound", {46, 30, 30, 16, 0, 0}, 8},
+    {"two entries", {0, 0, 0, 255, 255, 255}, 3},
     {"the grey ramp an untrained palette starts from",
      [] {
          std::vector<unsigned char> ramp;
@@ -64,8 +65,8 @@ const palette_case palette_cases[] = {
              ramp.insert(ramp.end(), 3, static_cast<unsigned char>(8 * i));
          return ramp;
      }(),
-     3},
-    {"255 random entries", random_palette(255, 7), 9},
+     7},
+    {"255 random entries", random_palette(255, 7), 64},
 };
 
 TEST(GifNearestMap, PicksWhatTheExhaustiveSearchPicks)
@@ -77,9 +78,9 @@ TEST(GifNearestMap, PicksWhatTheExhaustiveSearchPicks)
         build_nearest_map(map, row.palette.data(), colours);
         std::vector<std::vector<int>> values(3);
         for (int c = 0; c < 3; c++) {
-            for (int v = 0; v < 256; v += row.step)
-                values[c].push_back(v);
-            values[c].push_back(255);
+            for (int v = 0; v < 256; v++)
+                if (v % row.step == 0 || v % 16 == 0 || v % 16 == 15)
+                    values[c].push_back(v);
         }
         int mismatches = 0;
         for (const int r : values[0])

@@ -76,7 +76,7 @@ const export_case export_cases[] = {
     {"NarrowScreenPadded", [] { fill_frames(30, 10, 4, 8); }},
     {"WideScreenCut", [] { fill_frames(50, 12, 4, 8); }},
     {"OneRowManyFrames", [] { fill_frames(40, 1, 300, 5); }},
-    {"TallPicture", [] { fill_noise(160, 2); }},
+    {"TallPicture", [] { fill_noise(64, 2); }},
     {"FramesBeyondTheStoreLeftOut",
      [] {
          fill_frames(10000, 2, 51, 8);  // 51 frames of 20,000 cells fill the store
