@@ -31,7 +31,6 @@ struct frame_coder {
     std::vector<std::uint32_t> last_string;   // by prefix code: the last index and code seen
     std::vector<std::uint32_t> cache_colours; // colours mapped lately, as their 4 pixel bytes
     std::vector<std::uint16_t> cache_entries; // and the entries they mapped to, with a flag
-    std::vector<unsigned char> out;           // the images coded in the current round
 };
 
 void frame_coder_init(frame_coder &coder, int width);

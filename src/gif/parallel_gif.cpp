@@ -2,9 +2,11 @@
 // depend on each other: each round hands a batch of frames to the workers, every frame coded
 // into its own output buffer by one worker with its own work memory, and after the workers
 // have been joined the buffers are written in frame order. Nothing is shared while the
-// workers run but what they only read: the store, the run state, the writer and the map.
+// workers run but what they only read (the store, the run state, the writer and the map) and
+// the counter that hands out the frames.
 #include <sched.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -17,7 +19,7 @@ constexpr int pixel_bytes = 4;
 // Output buffers of the frames in flight may take this much at worst; the frames per round
 // follow from it, so memory does not grow with the number of frames.
 constexpr std::size_t output_budget = 32u << 20;
-constexpr int frames_per_worker = 8;  // a round's batch, so that workers seldom wait
+constexpr int frames_per_worker = 16;  // a round's batch, so that workers seldom wait
 
 // The most an image's buffer can hold: a code of at most 12 bits per pixel with the odd
 // clear code, the sub-block lengths and the head, and room for the buffer's growth.
@@ -31,14 +33,22 @@ void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
     std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
 }
 
-// One worker's share of a round: `count` frames from `first` on, coded one after another
-// into the worker's own output buffer.
-void code_share(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
-                const gif_extent &extent, int first, int count)
+// An image coded in the current round, on a cache line of its own: its coder appends to it
+// byte by byte while other workers fill the images beside it.
+struct alignas(64) coded_image {
+    std::vector<unsigned char> bytes;
+};
+
+// One worker's part of a round: takes the round's frames one at a time until none is left, so a
+// worker that was held up leaves the rest to the others.
+void code_frames(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
+                 const gif_extent &extent, int first, int count, std::atomic<int> &next,
+                 std::vector<coded_image> &images)
 {
-    coder.out.clear();
-    for (int f = first; f < first + count; f++)
-        code_frame(coder, map, writer, extent, f, coder.out);
+    for (int k = next++; k < count; k = next++) {
+        images[k].bytes.clear();
+        code_frame(coder, map, writer, extent, first + k, images[k].bytes);
+    }
 }
 
 }  // namespace
@@ -77,22 +87,21 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
     std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
     for (frame_coder &coder : coders)
         frame_coder_init(coder, writer.width);
+    std::vector<coded_image> images(static_cast<std::size_t>(batch));
+
     for (int first = 0; first < extent.frames; first += batch) {
         const int count = extent.frames - first < batch ? extent.frames - first : batch;
-        // Worker w takes the w-th run of frames; the runs differ in length by one at most.
-        auto share_start = [&](int w) { return first + static_cast<int>(static_cast<long long>(count) * w / workers); };
-        if (workers == 1) {
-            code_share(coders[0], map, writer, extent, first, count);
-        } else {
-            std::vector<std::thread> pool;
-            for (int w = 0; w < workers; w++)
-                pool.emplace_back(code_share, std::ref(coders[w]), std::cref(map), std::cref(writer),
-                                  std::cref(extent), share_start(w), share_start(w + 1) - share_start(w));
-            for (std::thread &thread : pool)
-                thread.join();
-        }
-        for (const frame_coder &coder : coders)
-            write_out(writer, coder.out);
+        std::atomic<int> next{0};
+        // The calling thread is worker 0.
+        std::vector<std::thread> pool;
+        for (int w = 1; w < workers; w++)
+            pool.emplace_back(code_frames, std::ref(coders[w]), std::cref(map), std::cref(writer),
+                              std::cref(extent), first, count, std::ref(next), std::ref(images));
+        code_frames(coders[0], map, writer, extent, first, count, next, images);
+        for (std::thread &thread : pool)
+            thread.join();
+        for (int k = 0; k < count; k++)
+            write_out(writer, images[k].bytes);
         writer.framesdone += count;
     }
 }
