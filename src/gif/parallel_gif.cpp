@@ -19,13 +19,13 @@ constexpr int pixel_bytes = 4;
 // Output buffers of the frames in flight may take this much at worst; the frames per round
 // follow from it, so memory does not grow with the number of frames.
 constexpr std::size_t output_budget = 32u << 20;
-constexpr int frames_per_worker = 16;  // a round's batch, so that workers seldom wait
+constexpr int frames_per_worker = 32;  // a round's batch, so that workers seldom wait
 
-// The most an image's buffer can hold: a code of at most 12 bits per pixel with the odd
-// clear code, the sub-block lengths and the head, and room for the buffer's growth.
+// The most an image can take: at most one code of at most 12 bits per pixel, a clear code
+// every 3,838 codes, a length byte every 255 bytes, and the head and the last codes.
 std::size_t worst_output(std::size_t pixels)
 {
-    return 2 * (pixels * 3 / 2 + pixels / 255 + 1024);
+    return pixels * 3 / 2 + pixels / 128 + 1024;
 }
 
 void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
@@ -87,7 +87,10 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
     std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
     for (frame_coder &coder : coders)
         frame_coder_init(coder, writer.width);
+    // Each image's buffer is reserved once, at its worst size, so it never grows while coding.
     std::vector<coded_image> images(static_cast<std::size_t>(batch));
+    for (coded_image &image : images)
+        image.bytes.reserve(worst_output(pixels));
 
     for (int first = 0; first < extent.frames; first += batch) {
         const int count = extent.frames - first < batch ? extent.frames - first : batch;
