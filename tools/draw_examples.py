@@ -5,6 +5,7 @@
 
 examples/animation.c  "Night flight": eight frames, upper case/graphics set
 examples/still.c      a bulletin board's welcome screen, lower/upper case set
+examples/still-upper.c  "Harbour light": a sunny coast, upper case/graphics set
 
 Every picture is drawn below as text: one layer of glyphs (box-drawing and block characters
 stand for the C64 glyphs that look like them), one layer of colour letters, and optionally a
@@ -363,12 +364,158 @@ def welcome_frame():
     return codes, indices
 
 
+# --- Harbour light ---------------------------------------------------------------------------
+# A sunny coast in the upper case/graphics set: a lighthouse on a cliff, a sailing boat, gulls,
+# clouds and a sun in quadrant pixels, the sun glinting on the sea, and a caption.
+
+SUN_PIXELS = [
+    "...####...",
+    ".########.",
+    "##########",
+    "##########",
+    ".########.",
+    "...####...",
+]
+
+BIG_CLOUD_PIXELS = [
+    "......####..........",
+    "...#########..####..",
+    ".##################.",
+    "####################",
+    ".##################.",
+]
+
+SMALL_CLOUD_PIXELS = [
+    "..####....",
+    ".########.",
+    "##########",
+    ".#######..",
+]
+
+# Art laid over the scene: (top row, left column, glyphs, colours, reverse marks).
+LIGHTHOUSE = (1, 0, [
+    "   ◢█◣",
+    "─ ▐●▌ ─ ─ ─ ─",
+    "  ▀▀▀▀▀",
+    "   ███",
+    "   ███",
+    "   ███",
+    "   █●█",
+    "   ███",
+    "   ███",
+    "▄▄▄███▄▄▄▖",
+], [
+    "   rrr",
+    "y dyd y y y y",
+    "  ddddd",
+    "   rrr",
+    "   rrr",
+    "   www",
+    "   www",
+    "   rrr",
+    "   rrr",
+    "gggwwwgggg",
+], [
+    "", "", "", "", "", "",
+    "    #",      # a window: the sky shows through a reversed ball
+])
+
+BOAT = (5, 18, [
+    "     │◤",
+    "    ◢│█◣",
+    "   ◢█│██◣",
+    "  ◢██│███◣",
+    " ◢███│████◣",
+    "▜██████████▛",
+], [
+    "     nr",
+    "    lnww",
+    "   llnwww",
+    "  lllnwwww",
+    " llllnwwwww",
+    "nnnnnnnnnnnn",
+], [])
+
+GULLS = [(5, 14), (4, 25), (7, 11)]
+
+# Sea from row 11, foam on row 20, sand below; the cliff's width in each sea row.
+SEA_TOP, FOAM_ROW, SAND_TOP = 11, 20, 21
+CLIFF_WIDTHS = [10, 10, 9, 9, 8, 8, 8, 7, 7, 6]
+CLIFF_ROCK = [  # dark and light grey stones
+    "ddmmddddmm",
+    "dmmdddmmmd",
+    "ddddmmddd",
+    "mmddmmmdd",
+    "dmmmdddm",
+    "dddmmdmm",
+    "mdddmmmd",
+    "mmdddmd",
+    "ddmmmdd",
+    "dmmddm",
+]
+WAVES = [(12, 14), (13, 21), (15, 16), (15, 26), (17, 10), (17, 35), (19, 23), (18, 13)]
+SUN_GLINT = (11, 30, [
+    "─────",
+    " ─── ",
+    "── ──",
+    " ─ ─ ",
+    "  ─  ",
+])
+
+HARBOUR_CAPTION = [
+    "  GREETINGS FROM THE LIGHTHOUSE COAST   ",
+    " ♥ AN UPPER CASE STILL PICTURE, 40X25 ♥ ",
+]
+HARBOUR_CAPTION_COLOURS = [
+    "b" * WIDTH,
+    " r wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww r ",
+]
+
+
+def harbour_frame():
+    glyphs, colours, reverse = [' ' * WIDTH] * HEIGHT, [' ' * WIDTH] * HEIGHT, [' ' * WIDTH] * HEIGHT
+
+    def lay(top, left, art_glyphs, art_colours, art_reverse):
+        nonlocal glyphs, colours, reverse
+        glyphs = paste(glyphs, top, left, art_glyphs)
+        colours = paste(colours, top, left, art_colours)
+        reverse = paste(reverse, top, left, art_reverse)
+
+    for row in range(SEA_TOP, SAND_TOP):
+        glyphs[row], colours[row] = '█' * WIDTH, 'b' * WIDTH
+    # Foam: a reversed bottom quarter lets a strip of sky colour show under the last wave.
+    glyphs[FOAM_ROW], reverse[FOAM_ROW] = '▂' * WIDTH, '#' * WIDTH
+    for row in range(SAND_TOP, HEIGHT - 2):
+        glyphs[row], colours[row] = '█' * WIDTH, 'y' * WIDTH
+    for row, column in WAVES:
+        lay(row, column, ['╭╮'], ['bb'], ['##'])
+    top, left, glint = SUN_GLINT
+    lay(top, left, glint, [line.replace('─', 'b') for line in glint],
+        [line.replace('─', '#') for line in glint])
+    for dy, (width, rock) in enumerate(zip(CLIFF_WIDTHS, CLIFF_ROCK)):
+        lay(SEA_TOP + dy, 0, ['█' * width], [rock[:width]], [])
+
+    lay(1, 29, quadrant_art(SUN_PIXELS), ['yyyyy'] * 3, [])
+    lay(1, 13, quadrant_art(BIG_CLOUD_PIXELS), ['w' * 10] * 3, [])
+    lay(5, 31, quadrant_art(SMALL_CLOUD_PIXELS), ['w' * 5] * 2, [])
+    for row, column in GULLS:
+        lay(row, column, ['╲╱'], ['dd'], [])
+    lay(*LIGHTHOUSE)
+    lay(*BOAT)
+
+    glyphs[HEIGHT - 2:] = HARBOUR_CAPTION
+    colours[HEIGHT - 2:] = HARBOUR_CAPTION_COLOURS
+    reverse[HEIGHT - 2] = '#' * WIDTH
+    return frame_cells(glyphs, colours, reverse, UPPER, COLOURS['w'])
+
+
 def main():
     out = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / 'examples')
     out.mkdir(parents=True, exist_ok=True)
     night = [night_frame(number) for number in range(8)]
     (out / 'animation.c').write_text(tovra_source(night, UPPER, COLOURS['b'], COLOURS['k']))
     (out / 'still.c').write_text(tovra_source([welcome_frame()], LOWER, COLOURS['B'], COLOURS['b']))
+    (out / 'still-upper.c').write_text(tovra_source([harbour_frame()], UPPER, COLOURS['B'], COLOURS['B']))
 
 
 if __name__ == '__main__':
