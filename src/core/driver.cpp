@@ -5,10 +5,12 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "petscii/petscii.h"
 
 const option_entry option_table[] = {
     {"--load-screen",     true,  load_screen},
     {"--load-colors",     true,  load_colors},
+    {"--load-seq",        true,  load_seq},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
     {"--mci",             false, set_mci},

@@ -1,0 +1,47 @@
+// The PETSCII stream: the tables between PETSCII and screen codes, the control codes the
+// screen editor follows, and the SEQ stream reader.
+#pragma once
+
+// PETSCII code -> the screen code the C64 shows for it. Control codes 0-31 and 128-159 map to
+// the reversed glyphs quote mode shows for them; no other entry has bit 7 set.
+extern const unsigned char petsciitoscreen[];
+// The same table under the name the directory-name readers use: quote mode shows every code
+// the way petsciitoscreen maps it.
+inline constexpr const unsigned char (&petsciitoscreen_quotemode)[] = petsciitoscreen;
+
+// Screen code -> the PETSCII code that prints it in normal mode. Bit 7 (reverse) is ignored:
+// reverse video is written with petscii_reverse_on/off. Screen codes 96 and 224 give 32.
+extern const unsigned char screentopetscii[];
+
+// Screen code -> the PETSCII code that produces it inside a quoted directory name: like
+// screentopetscii, except that reversed 0-31 and 64-95 become the control codes 0-31, 128-159.
+extern const unsigned char screentopetscii_quotemode[];
+
+// Colour index 0-15 -> its colour control code. Index with the low four bits of a colour byte.
+extern const unsigned char colortopetscii[];
+
+constexpr int petscii_table_size = 256;  // entries of the three code tables
+constexpr int petscii_colors = 16;       // entries of colortopetscii
+
+// Control and special codes the program reads or writes.
+constexpr unsigned char petscii_return = 13;          // next line, column 0, reverse off
+constexpr unsigned char petscii_shifted_return = 141; // same cursor effect as return
+constexpr unsigned char petscii_lower_case = 14;      // switch to the lower/upper-case set
+constexpr unsigned char petscii_upper_case = 142;     // switch to the upper-case/graphics set
+constexpr unsigned char petscii_cursor_down = 17;
+constexpr unsigned char petscii_cursor_up = 145;
+constexpr unsigned char petscii_cursor_right = 29;
+constexpr unsigned char petscii_cursor_left = 157;
+constexpr unsigned char petscii_reverse_on = 18;
+constexpr unsigned char petscii_reverse_off = 146;
+constexpr unsigned char petscii_home = 19;            // cursor to row 0, column 0
+constexpr unsigned char petscii_clear = 147;          // clear the screen and home
+constexpr unsigned char petscii_delete = 20;
+constexpr unsigned char petscii_insert = 148;
+constexpr unsigned char petscii_quote = 34;           // printable; toggles the editor's quote mode
+constexpr unsigned char petscii_space = 32;
+constexpr unsigned char petscii_shifted_space = 160;
+
+// Replays a PETSCII stream (a SEQ file) like the C64 screen editor and stores the screen it
+// draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
+[[nodiscard]] int load_seq(const char *path);
