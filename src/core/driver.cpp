@@ -13,6 +13,8 @@ const option_entry option_table[] = {
     {"--load-seq",        true,  load_seq},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
+    {"--save-seq",        true,  save_seq_plain},
+    {"--save-seq-prg",    true,  save_seq_with_player},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
     {"--clr2",            false, set_clr2},
