@@ -149,12 +149,12 @@ void set_attributes_for(encoder &e, const cell &n)
         set_colour(e, n.colour);
 }
 
-// The bottom-right cell without moving the cursor below it: delete steps back and frees the
-// last column, the cell is printed one column early, and an insert pushes it into place. The
+// The last cell of a row without moving the cursor on (below the screen, or into a joined
+// row): delete steps back and frees the last column, the cell is printed one column early, and an insert pushes it into place. The
 // neighbour the insert overwrote is printed again with its own code and attributes. A quote
 // cannot be printed with the cursor staying inside the row unless quote mode is on already,
 // so quotes are printed as pairs whose second half closes quote mode.
-void write_bottom_right(encoder &e, long long index, const cell &last, bool last_unchanged)
+void write_last_cells(encoder &e, long long index, const cell &last, bool last_unchanged)
 {
     flush(e);
     put(e, petscii_delete);
@@ -256,11 +256,17 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
               at_bottom};
     prepare_tables(e);
 
-    bool force_next = false;     // the quote sequence blanked the next cell: print it again
-    bool deferred_quote = false;  // the quote left of the bottom-right cell waits for it
+    bool force_next = false;  // the quote sequence blanked the next cell: print it again
     for (int r = first; r < end; r++) {
         const int k = r - first;
         const bool last_row = r == end - 1;
+        // The last cells of the call's last row, and of the row that will stand just above
+        // the screen when a tall picture has been drawn, are printed without moving on: a
+        // joined row at the top of the screen makes the editor scroll it away with its partner.
+        const bool no_join = (e.bottom_cell && last_row) ||
+                             (!animation && inheight > screen_rows && r == inheight - screen_rows - 1 &&
+                              linelink[k] == 0);
+        bool deferred_quote = false;  // the quote left of the row's last cell waits for it
         const long long row_index = static_cast<long long>(r) * e.width;
         for (int x = 0; x < e.width; x++) {
             const long long index = row_index + x;
@@ -271,12 +277,16 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
             if (same)
                 now.c = petscii_cursor_right;
 
-            if (e.bottom_cell && last_row && x == e.width - 1 &&
+            if (no_join && x == e.width - 1 &&
                 (animation || now.s != blank_code || deferred_quote)) {
                 set_reverse(e, now.rev);
                 set_colour(e, now.colour);
-                write_bottom_right(e, index, now, same);
-                return 0;
+                write_last_cells(e, index, now, same);
+                if (last_row)
+                    return 0;
+                push_line_end(line_end_return);
+                e.reverse = 0;
+                break;
             }
             set_reverse(e, now.rev);
             set_colour(e, now.colour);
@@ -289,9 +299,9 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                 break;
             }
             if (now.c == petscii_quote) {
-                if (e.bottom_cell && last_row && x == e.width - 2) {
-                    // Its second quote would land in the bottom-right cell: that cell's
-                    // sequence prints this one.
+                if (no_join && x == e.width - 2) {
+                    // Its second quote would land in the last cell: that cell's sequence
+                    // prints this one.
                     flush(e);
                     put(e, petscii_cursor_right);
                     deferred_quote = true;
