@@ -25,11 +25,16 @@ constexpr unsigned player_read_limit = 0xa000;  // $A000: BASIC ROM hides the RA
 
 using byte_list = std::vector<unsigned char>;
 
+// The end address follows the image, and the stream follows the end address.
+static_assert(seqviewer_end_address == sizeof seqviewer);
+static_assert(seqviewer_stream == seqviewer_end_address + 2);
+
 unsigned char case_byte()
 {
     return inchar == 1 ? petscii_lower_case : petscii_upper_case;
 }
 
+// An MCI command: the backslash, its letter, and a digit unless digit is 0.
 void put_mci(byte_list &out, unsigned char command, unsigned char digit)
 {
     out.push_back(mci_command);

@@ -3,9 +3,9 @@
 ; At the end of the stream it waits for the space bar and plays the stream again.
 ;
 ; glyphor patches frame_delay and init_delay, writes the end address into end_address and
-; appends the stream at stream.
+; appends the stream at stream. The tests watch for home_pause and wait_for_space.
 ;
-;; export: frame_delay init_delay end_address stream
+;; export: frame_delay init_delay end_address stream home_pause wait_for_space
 
 chrout          = $ffd2         ; KERNAL: print the character in A
 plot            = $fff0         ; KERNAL: carry clear sets the cursor to row X, column Y
@@ -124,7 +124,7 @@ fetch           lda stream      ; the operand walks through the stream
                 pla
                 cmp #petscii_home
                 bne pause
-                lda #hollow_pointer
+home_pause      lda #hollow_pointer
                 sta sprite_pointer
                 ldx frame_delay
                 jsr wait_frames
@@ -148,9 +148,9 @@ pause           lda raster
                 sta fetch + 2
                 lda #hollow_pointer
                 sta sprite_pointer
--               lda cia1_port_b
+wait_for_space  lda cia1_port_b
                 cmp #space_pressed
-                bne -
+                bne wait_for_space
                 jmp show
 
 ; Moves the sprite over the cursor; both rows of a joined logical line map onto columns 0-39.
