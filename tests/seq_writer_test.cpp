@@ -139,10 +139,9 @@ TEST_F(SeqWriter, PlayerProgramCarriesTheDelaysAndTheEndAddress)
     EXPECT_EQ(bytes(prg.begin() + 1295, prg.end()), stream);
     // The default delays: 100 ms between frames and 2000 ms first, in 20 ms video frames.
     EXPECT_EQ(bytes(prg.begin() + 15, prg.begin() + 19), (bytes{5, 0, 100, 0}));
-    for (std::size_t i = 0; i < sizeof seqviewer; i++) {
-        if (i < 15 || i >= 19)
-            ASSERT_EQ(prg[i], seqviewer[i]) << "offset " << i;
-    }
+    bytes image(seqviewer, seqviewer + sizeof seqviewer);
+    std::copy(prg.begin() + 15, prg.begin() + 19, image.begin() + 15);
+    EXPECT_EQ(bytes(prg.begin(), prg.begin() + 1293), image) << "only the delay fields differ";
     framedelayms = 10;
     initdelayms = 6000;
     const bytes patched = save(1);
