@@ -128,11 +128,14 @@ home_pause      lda #hollow_pointer
                 sta sprite_pointer
                 ldx frame_delay
                 jsr wait_frames
-pause           lda raster
-                clc
-                adc #raster_pause
+                ; Count raster lines rather than wait for one line number: the interrupt
+                ; at irq_line takes longer than a line, so that line can pass unseen.
+pause           ldx #raster_pause
+-               lda raster
 -               cmp raster
-                bne -
+                beq -
+                dex
+                bne --
                 inc fetch + 1
                 bne +
                 inc fetch + 2
@@ -158,7 +161,8 @@ place_cursor    lda cursor_column
                 cmp #40
                 bcc +
                 sbc #40
-+               adc #3          ; carry is clear on both paths
++               clc
+                adc #3
                 asl a
                 asl a
                 asl a           ; carry takes bit 8 of the position
