@@ -167,4 +167,17 @@ TEST_F(SeqEncoder, PendingLineEndsWaitForTheNextCall)
     EXPECT_EQ(out, (byte_list{146, 5, 65, 0, 13, 146, 5, 66}));
 }
 
+TEST_F(SeqEncoder, FramesTallerThan255RowsStayInsideTheTables)
+{
+    inheight = 300;
+    animframes = 2;
+    for (int r = 0; r < 2 * inheight; r++)
+        draw({std::string(40, r % 2 ? 'A' : '"')}, r);
+    const byte_list frame0 = encode(0, inheight, 0);
+    EXPECT_GT(frame0.size(), 300u * 40u);
+    screen[inheight * screen_columns + 5] = 2;
+    const byte_list frame1 = encode(inheight, 2 * inheight, 1);
+    EXPECT_EQ(frame1, (byte_list{146, 5, 29, 29, 29, 29, 29, 66}));
+}
+
 }  // namespace

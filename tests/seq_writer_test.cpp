@@ -177,6 +177,19 @@ TEST_F(SeqWriter, AnimationBeyondTheStoreIsCutToWholeFrames)
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(stream.begin(), stream.end(), 19), 1024);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+    for (const int rows : {30000, 2000000000}) {
+        SCOPED_TRACE(rows);
+        inheight = rows;  // as --lines may set it
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save().size(), 1u) << "the case byte: not even one frame fits";
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        animframes = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_GT(save().size(), 1u) << "the still picture is cut to the store's rows";
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        animframes = 2000;
+    }
 }
 
 TEST(SeqWriterCli, SavesFromTheCommandLineAndReportsUncreatableFiles)

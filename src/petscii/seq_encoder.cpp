@@ -31,7 +31,7 @@ struct encoder {
     int end;
     int frame;
     int width;
-    int previous;           // cells back to the same cell one frame earlier
+    long long previous;     // cells back to the same cell one frame earlier
     bool bottom_cell;       // the call's bottom-right cell needs the no-scroll sequence
     bool at_screen_bottom;  // the call's last row stands on the screen's last row
     int reverse = state_none;
@@ -252,7 +252,8 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
     const bool animation = animframes != 0;
     const bool at_bottom = animation ? inheight >= screen_rows
                                      : end == inheight && inheight >= screen_rows;
-    encoder e{out, first, end, frame, inwidth, inwidth * inheight, animation || at_bottom,
+    encoder e{out, first, end, frame, inwidth, static_cast<long long>(inwidth) * inheight,
+              animation || at_bottom,
               at_bottom};
     prepare_tables(e);
 

@@ -78,10 +78,13 @@ void put_still(const char *path, byte_list &out)
 void put_animation(const char *path, byte_list &out)
 {
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    // A frame larger than the store is cut to nothing; the product cannot overflow then.
+    const long long cells = frame_cells > static_cast<long long>(store_bytes)
+                                ? frame_cells
+                                : frame_cells * animframes;
     const long long frames =
         frame_cells < 1 ? 0
-                        : static_cast<long long>(store_cells(path, 0, frame_cells * animframes,
-                                                             frame_cells) / frame_cells);
+                        : static_cast<long long>(store_cells(path, 0, cells, frame_cells)) / frame_cells;
     if (clrbeforeseq == 1 || clrbeforeseq == 2)
         out.push_back(petscii_clear);
     out.push_back(case_byte());
