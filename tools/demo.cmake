@@ -4,6 +4,7 @@ execute_process(
   COMMAND ${GLYPHOR}
     --load-screen ${EXAMPLES}/frame.scr --load-colors ${EXAMPLES}/frame.col
     --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
+    --save-seq ${OUT}/frame.seq --save-seq-prg ${OUT}/frame-seq.prg
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed with status ${status}")
