@@ -152,6 +152,11 @@ const still_case still_cases[] = {
                                        std::string(38, 'Z') + "\"Z"}},
 };
 
+void PrintTo(const still_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SeqStill : public SeqDrawing, public ::testing::WithParamInterface<still_case> {};
 
 TEST_P(SeqStill, DrawsThePicture)
@@ -170,6 +175,28 @@ INSTANTIATE_TEST_SUITE_P(Crafted, SeqStill, ::testing::ValuesIn(still_cases),
                          [](const ::testing::TestParamInfo<still_case> &i) {
                              return std::string(i.param.name);
                          });
+
+// The bottom row's last cells when they are quotes of different colours or reverse states:
+// quotes can only be printed in pairs there, and a pair shares its attributes.
+TEST_F(SeqDrawing, QuotesOfDifferentColoursBesideTheBottomRightCell)
+{
+    const std::string tails[] = {"Z\"\"Z", "Z\"\"\"", "\"\"\"Z", "Z\"\"\"\"Z", "ZZ\"z", "Z\"b\""};
+    for (const std::string &tail : tails) {
+        for (int animated = 0; animated < 2; animated++) {
+            SCOPED_TRACE(tail + (animated ? " animated" : " still"));
+            inheight = screen_rows;
+            animframes = animated;
+            std::vector<std::string> rows(screen_rows, std::string(10, 'X'));
+            rows.back() = std::string(screen_columns - tail.size(), 'Y') + tail;
+            draw(rows, 1);
+            for (int x = screen_columns - 5; x < screen_columns; x++)
+                colors[(screen_rows - 1) * screen_columns + x] = static_cast<unsigned char>(x % 16);
+            screen[(screen_rows - 1) * screen_columns + screen_columns - 2] |= animated ? 0x80 : 0;
+            const std::string differences = animated ? draw_animation() : draw_still();
+            EXPECT_EQ(differences, "");
+        }
+    }
+}
 
 TEST_F(SeqDrawing, RandomStillPictures)
 {

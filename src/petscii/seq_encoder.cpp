@@ -154,9 +154,61 @@ void set_attributes_for(encoder &e, const cell &n)
 // neighbour the insert overwrote is printed again with its own code and attributes. A quote
 // cannot be printed with the cursor staying inside the row unless quote mode is on already,
 // so quotes are printed as pairs whose second half closes quote mode.
+void write_quote_sequence(encoder &e)
+{
+    for (unsigned char byte : {petscii_quote, petscii_quote, petscii_cursor_left,
+                               petscii_reverse_off, petscii_space, petscii_cursor_left})
+        put(e, byte);
+    e.reverse = 0;
+}
+
+// The last cells of a row ending in quotes of different reverse state or colour, which one
+// opening and closing pair cannot print: free the last column, print the run of quotes and the
+// last cell one column early, then insert before them and print the cell left of the run.
+// False, with nothing written, when the whole row up to the last cell is quotes.
+bool write_shifted_tail(encoder &e, long long index)
+{
+    const cell last = read_cell(index);
+    const long long row_start = index - (e.width - 1);
+    int j = e.width - 2;
+    while (j >= 0 && read_cell(row_start + j).c == petscii_quote)
+        j--;
+    if (j < 0)
+        return false;
+    put(e, petscii_delete);
+    for (int column = e.width - 2; column > j; column--)
+        put(e, petscii_cursor_left);
+    for (int column = j + 1; column < e.width - 1; column++) {
+        set_attributes_for(e, read_cell(row_start + column));
+        write_quote_sequence(e);
+    }
+    set_attributes_for(e, last);
+    if (last.c == petscii_quote) {
+        put(e, petscii_quote);
+        put(e, petscii_delete);
+        put(e, petscii_quote);
+    } else {
+        put(e, last.c);  // the real code: the old cell is gone even when it was unchanged
+    }
+    for (int column = e.width - 1; column > j; column--)
+        put(e, petscii_cursor_left);
+    const cell m = read_cell(row_start + j);
+    set_attributes_for(e, m);
+    put(e, petscii_insert);
+    put(e, m.c);
+    return true;
+}
+
 void write_last_cells(encoder &e, long long index, const cell &last, bool last_unchanged)
 {
     flush(e);
+    if (e.width >= 3) {
+        const cell n = read_cell(index - 1);
+        const cell m = read_cell(index - 2);
+        if (n.c == petscii_quote && m.c == petscii_quote &&
+            (n.rev != m.rev || n.colour != m.colour) && write_shifted_tail(e, index))
+            return;
+    }
     put(e, petscii_delete);
     if (last_unchanged) {
         put(e, petscii_cursor_right);  // the delete moved the old cell left; the insert puts it back
@@ -309,10 +361,7 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                     continue;
                 }
                 flush(e);
-                for (unsigned char byte : {petscii_quote, petscii_quote, petscii_cursor_left,
-                                           petscii_reverse_off, petscii_space, petscii_cursor_left})
-                    put(e, byte);
-                e.reverse = 0;
+                write_quote_sequence(e);
                 if (x >= e.width - 2)
                     note_last_column_printed(e, k);
                 force_next = frame > 0;
