@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "machine/c64.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"
@@ -229,6 +230,103 @@ TEST(SeqReaderCli, UnreadableInputsCannotBeOpened)
         EXPECT_EQ(r.out, "");
     }
 }
+
+// The C64 itself as the oracle: each stream printed through CHROUT on a cleared screen leaves
+// exactly the screen codes the reader stored, and the colours of every cell that got one.
+// The streams stay clear of what the reader leaves out on purpose (clear, home, delete, insert,
+// quote mode, scrolling, joined rows revisited with the cursor).
+struct machine_case {
+    const char *name;
+    bytes stream;
+};
+
+// A picture of eleven lines of up to 79 characters each (so every line fits in one joined
+// pair of rows), in random colours and reverse, ended by return or shifted return.
+bytes random_picture()
+{
+    std::uint32_t seed = 4;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    bytes stream;
+    for (int line = 0; line < 11; line++) {
+        const std::uint32_t length = next(80);
+        for (std::uint32_t i = 0; i < length; i++) {
+            switch (next(8)) {
+            case 0: stream.push_back(colortopetscii[next(16)]); break;
+            case 1: stream.push_back(next(2) ? petscii_reverse_on : petscii_reverse_off); break;
+            default: {
+                std::uint8_t code;
+                do
+                    code = static_cast<std::uint8_t>(next(2) ? 32 + next(96) : 160 + next(96));
+                while (code == petscii_quote);
+                stream.push_back(code);
+            }
+            }
+        }
+        stream.push_back(next(2) ? petscii_return : petscii_shifted_return);
+    }
+    return stream;
+}
+
+const machine_case machine_cases[] = {
+    {"ColourReverseAndBothReturns", {28, 'H', 'I', 13, 18, 'R', 'E', 'V', 141, 'N', 'O', 18, 'X', 146, 'Y'}},
+    {"FullRowThenReturn", repeat(40, 'A') + bytes{13, 'B'}},
+    {"LongLineThenShiftedReturn", repeat(50, 'A') + bytes{141, 'B'}},
+    {"ShiftedReturnEndsReverse", {18, 'A', 141, 'B', 141, 141, 'C'}},
+    {"CursorMoves", {17, 17, 29, 29, 'A', 157, 157, 'B', 145, 'C', 17, 17, 17, 'D'}},
+    {"CursorLeftAtColumnZeroGoesUpARow", repeat(5, 17) + bytes{157, 'X'}},
+    {"CursorUpAndLeftAtTheOriginStay", {145, 157, 'A'}},
+    {"CursorRightWrapsToTheNextRow", repeat(40, 29) + bytes{'A'}},
+    {"ReverseSurvivesCursorMoves", {18, 17, 29, 'A', 145, ' '}},
+    {"EveryColourCode", color_codes},
+    {"CaseSwitchesKeepTheScreenCodes", {14, 'A', 'a', 142, 'B', 14, 'b'}},
+    {"QuotedText", {34, 'A', 34, 'B'}},
+    {"ShiftedCodes", {96, 127, 160, 191, 192, 223, 224, 254, 255}},
+    {"RandomPicture", random_picture()},
+};
+
+void PrintTo(const machine_case &c, std::ostream *os)
+{
+    *os << c.name << " (" << c.stream.size() << " bytes)";
+}
+
+class SeqReaderMachine : public StoreTest, public ::testing::WithParamInterface<machine_case> {};
+
+TEST_P(SeqReaderMachine, ScreenEqualsWhatTheC64Prints)
+{
+    const machine_case &c = GetParam();
+    std::string why;
+    if (!c64test::roms_available(&why))
+        GTEST_SKIP() << why;
+    c64test::Machine machine;
+    ASSERT_TRUE(machine.boot());
+    ASSERT_TRUE(machine.print(c.stream));
+
+    temp_dir dir;
+    write_file(dir.file("t.seq"), c.stream);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(load_seq(dir.file("t.seq").c_str()), result_ok);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_LT(inheight, screen_rows) << "the stream would scroll the C64's screen";
+
+    for (int row = 0; row < screen_rows; row++) {
+        for (int column = 0; column < screen_columns; column++) {
+            const std::size_t i = static_cast<std::size_t>(row) * screen_columns + column;
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            ASSERT_EQ(int(screen[i]), int(machine.screen_code(row, column))) << machine.screen_text();
+            if (colors[i] != 255) {
+                ASSERT_EQ(int(colors[i]), int(machine.color(row, column)));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SeqReaderMachine, ::testing::ValuesIn(machine_cases),
+                         [](const ::testing::TestParamInfo<machine_case> &i) { return std::string(i.param.name); });
 
 // Reading a process's own memory at offset 0 fails with EIO: a read error on the first byte.
 TEST(SeqReaderCli, ReadErrorEndsTheStreamWithAWarning)

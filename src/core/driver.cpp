@@ -4,17 +4,28 @@
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 
 const option_entry option_table[] = {
+    {"--load-tovra",      true,  load_tovra},
+    {"--load-tovra-prg",  true,  load_tovra_prg},
     {"--load-screen",     true,  load_screen},
     {"--load-colors",     true,  load_colors},
+    {"--load-sorvi-screen", true, load_sorvi_screen},
+    {"--load-sorvi-colors", true, load_sorvi_colors},
     {"--load-seq",        true,  load_seq},
+    {"--load-dir-d64",    true,  load_dir_d64},
+    {"--save-tovra",      true,  save_tovra},
+    {"--save-tovra-prg",  true,  save_tovra_prg},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
     {"--save-seq",        true,  save_seq_plain},
     {"--save-seq-prg",    true,  save_seq_with_player},
+    {"--save-dir-raw",    true,  save_dir_raw},
+    {"--save-dir-scr",    true,  save_dir_scr},
+    {"--save-dir-d64",    true,  save_dir_d64},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
     {"--clr2",            false, set_clr2},

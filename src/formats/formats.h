@@ -7,3 +7,14 @@
 [[nodiscard]] int load_colors(const char *path);
 [[nodiscard]] int save_screen(const char *path);
 [[nodiscard]] int save_colors(const char *path);
+
+// Tovra's PETSCII Editor: C-source frames with a META line, and the PRG that shows itself.
+[[nodiscard]] int load_tovra(const char *path);
+[[nodiscard]] int save_tovra(const char *path);
+[[nodiscard]] int load_tovra_prg(const char *path);
+[[nodiscard]] int save_tovra_prg(const char *path);
+
+// Sorvi's PETSCII Editor raw export: one text file per buffer, 40 cells a row.
+[[nodiscard]] int load_sorvi(const char *path, unsigned char *target);
+[[nodiscard]] int load_sorvi_screen(const char *path);
+[[nodiscard]] int load_sorvi_colors(const char *path);

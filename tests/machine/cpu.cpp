@@ -10,6 +10,7 @@ namespace c64test {
 
 namespace {
 
+// clang-format off
 enum Op : uint8_t {
   ADC, AND, ASL, BCC, BCS, BEQ, BIT, BMI, BNE, BPL, BRK, BVC, BVS, CLC, CLD, CLI, CLV, CMP,
   CPX, CPY, DEC, DEX, DEY, EOR, INC, INX, INY, JMP, JSR, LDA, LDX, LDY, LSR, NOP, ORA, PHA,
@@ -62,21 +63,24 @@ constexpr Opcode opcodes[] = {
     /* $F0 */ {BEQ, REL, 2}, {SBC, IZY, 5}, u, u, u, {SBC, ZPX, 4}, {INC, ZPX, 6}, u,
     /* $F8 */ {SED, IMP, 2}, {SBC, ABY, 4}, u, u, u, {SBC, ABX, 4}, {INC, ABX, 7}, u,
 };
+// clang-format on
 static_assert(std::size(opcodes) == 256);
 
-constexpr int documented_opcodes() {
-  int n = 0;
-  for (const Opcode &o : opcodes)
-    n += o.op != XXX;
-  return n;
+constexpr int documented_opcodes()
+{
+    int n = 0;
+    for (const Opcode &o : opcodes)
+        n += o.op != XXX;
+    return n;
 }
 static_assert(documented_opcodes() == 151, "the NMOS 6502 documents 151 opcodes");
 
 // Reads whose indexed address costs a cycle more when it crosses a page. Stores and
 // read-modify-write instructions always take the longer path, which their counts include.
-constexpr bool page_penalty(Op op) {
-  return op == ADC || op == AND || op == CMP || op == EOR || op == LDA || op == LDX ||
-         op == LDY || op == ORA || op == SBC;
+constexpr bool page_penalty(Op op)
+{
+    return op == ADC || op == AND || op == CMP || op == EOR || op == LDA || op == LDX ||
+           op == LDY || op == ORA || op == SBC;
 }
 
 constexpr uint16_t nmi_vector = 0xfffa;
@@ -84,414 +88,428 @@ constexpr uint16_t irq_vector = 0xfffe;
 
 }  // namespace
 
-unsigned Machine::interrupt(uint16_t vector, bool brk) {
-  push(regs_.pc >> 8);
-  push(regs_.pc & 0xff);
-  push(regs_.p | flag_u | (brk ? flag_b : 0));
-  regs_.p |= flag_i;
-  poll_i_ = regs_.p;
-  regs_.pc = static_cast<uint16_t>(read(vector) | (read(vector + 1) << 8));
-  return 7;
+unsigned Machine::interrupt(uint16_t vector, bool brk)
+{
+    push(regs_.pc >> 8);
+    push(regs_.pc & 0xff);
+    push(regs_.p | flag_u | (brk ? flag_b : 0));
+    regs_.p |= flag_i;
+    i_changed_late_ = false;
+    regs_.pc = static_cast<uint16_t>(read(vector) | (read(vector + 1) << 8));
+    return 7;
 }
 
-unsigned Machine::execute() {
-  Registers &r = regs_;
-  const Opcode o = opcodes[read(r.pc++)];
-  unsigned cycles = o.cycles;
-  uint16_t ea = 0;
+unsigned Machine::execute()
+{
+    Registers &r = regs_;
+    const Opcode o = opcodes[read(r.pc++)];
+    unsigned cycles = o.cycles;
+    uint16_t ea = 0;
 
-  switch (o.mode) {
-  case IMP:
-  case ACC:
-    break;
-  case IMM:
-    ea = r.pc++;
-    break;
-  case ZP:
-    ea = read(r.pc++);
-    break;
-  case ZPX:
-    ea = (read(r.pc++) + r.x) & 0xff;
-    break;
-  case ZPY:
-    ea = (read(r.pc++) + r.y) & 0xff;
-    break;
-  case ABS:
-    ea = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
-    r.pc += 2;
-    break;
-  case ABX:
-  case ABY: {
-    const uint16_t base = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
-    r.pc += 2;
-    ea = static_cast<uint16_t>(base + (o.mode == ABX ? r.x : r.y));
-    if (((base ^ ea) & 0xff00) && page_penalty(o.op))
-      ++cycles;
-    break;
-  }
-  case IND: {
-    // JMP ($xxFF) takes the high byte from $xx00: the NMOS chip does not carry into the page.
-    const uint16_t pointer = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
-    r.pc += 2;
-    const uint16_t high = (pointer & 0xff00) | ((pointer + 1) & 0x00ff);
-    ea = static_cast<uint16_t>(read(pointer) | (read(high) << 8));
-    break;
-  }
-  case IZX: {
-    const uint8_t zp = static_cast<uint8_t>(read(r.pc++) + r.x);
-    ea = static_cast<uint16_t>(read(zp) | (read(static_cast<uint8_t>(zp + 1)) << 8));
-    break;
-  }
-  case IZY: {
-    const uint8_t zp = read(r.pc++);
-    const uint16_t base = static_cast<uint16_t>(read(zp) | (read(static_cast<uint8_t>(zp + 1)) << 8));
-    ea = static_cast<uint16_t>(base + r.y);
-    if (((base ^ ea) & 0xff00) && page_penalty(o.op))
-      ++cycles;
-    break;
-  }
-  case REL: {
-    const int8_t offset = static_cast<int8_t>(read(r.pc++));
-    ea = static_cast<uint16_t>(r.pc + offset);
-    break;
-  }
-  }
-
-  auto set_nz = [&r](uint8_t v) {
-    r.p = static_cast<uint8_t>((r.p & ~(flag_n | flag_z)) | (v & flag_n) | (v ? 0 : flag_z));
-  };
-  auto compare = [&](uint8_t reg) {
-    const uint8_t v = read(ea);
-    const unsigned diff = unsigned{reg} - v;
-    r.p = static_cast<uint8_t>((r.p & ~flag_c) | (reg >= v ? flag_c : 0));
-    set_nz(static_cast<uint8_t>(diff));
-  };
-  auto branch = [&](bool taken) {
-    if (!taken)
-      return;
-    ++cycles;
-    if ((r.pc ^ ea) & 0xff00)
-      ++cycles;
-    r.pc = ea;
-  };
-  // Read-modify-write: the NMOS chip writes the unchanged byte back before the result, which
-  // matters to I/O registers (INC $D019 acknowledges the VIC's interrupt that way).
-  auto modify = [&](auto change) {
-    if (o.mode == ACC) {
-      r.a = change(r.a);
-      return;
+    switch (o.mode) {
+    case IMP:
+    case ACC:
+        break;
+    case IMM:
+        ea = r.pc++;
+        break;
+    case ZP:
+        ea = read(r.pc++);
+        break;
+    case ZPX:
+        ea = (read(r.pc++) + r.x) & 0xff;
+        break;
+    case ZPY:
+        ea = (read(r.pc++) + r.y) & 0xff;
+        break;
+    case ABS:
+        ea = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
+        r.pc += 2;
+        break;
+    case ABX:
+    case ABY: {
+        const uint16_t base = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
+        r.pc += 2;
+        ea = static_cast<uint16_t>(base + (o.mode == ABX ? r.x : r.y));
+        if (((base ^ ea) & 0xff00) && page_penalty(o.op))
+            ++cycles;
+        break;
     }
-    const uint8_t old = read(ea);
-    if (!write_map_[ea >> 8])
-      write_slow(ea, old);
-    write(ea, change(old));
-  };
-  auto carry = [&r]() -> unsigned { return r.p & flag_c; };
-  auto shifted_out = [&r](bool c) { r.p = static_cast<uint8_t>((r.p & ~flag_c) | (c ? flag_c : 0)); };
+    case IND: {
+        // JMP ($xxFF) takes the high byte from $xx00: the NMOS chip does not carry into the page.
+        const uint16_t pointer = static_cast<uint16_t>(read(r.pc) | (read(r.pc + 1) << 8));
+        r.pc += 2;
+        const uint16_t high = (pointer & 0xff00) | ((pointer + 1) & 0x00ff);
+        ea = static_cast<uint16_t>(read(pointer) | (read(high) << 8));
+        break;
+    }
+    case IZX: {
+        const uint8_t zp = static_cast<uint8_t>(read(r.pc++) + r.x);
+        ea = static_cast<uint16_t>(read(zp) | (read(static_cast<uint8_t>(zp + 1)) << 8));
+        break;
+    }
+    case IZY: {
+        const uint8_t zp = read(r.pc++);
+        const uint16_t base =
+            static_cast<uint16_t>(read(zp) | (read(static_cast<uint8_t>(zp + 1)) << 8));
+        ea = static_cast<uint16_t>(base + r.y);
+        if (((base ^ ea) & 0xff00) && page_penalty(o.op))
+            ++cycles;
+        break;
+    }
+    case REL: {
+        const int8_t offset = static_cast<int8_t>(read(r.pc++));
+        ea = static_cast<uint16_t>(r.pc + offset);
+        break;
+    }
+    }
 
-  const uint8_t old_p = r.p;
-  switch (o.op) {
-  case ADC: {
-    const unsigned v = read(ea);
-    const unsigned a = r.a;
-    const unsigned c = carry();
-    if (!(r.p & flag_d)) {
-      const unsigned sum = a + v + c;
-      r.p &= ~(flag_c | flag_v);
-      if (~(a ^ v) & (a ^ sum) & 0x80)
-        r.p |= flag_v;
-      if (sum > 0xff)
+    auto set_nz = [&r](uint8_t v) {
+        r.p = static_cast<uint8_t>((r.p & ~(flag_n | flag_z)) | (v & flag_n) | (v ? 0 : flag_z));
+    };
+    auto compare = [&](uint8_t reg) {
+        const uint8_t v = read(ea);
+        const unsigned diff = unsigned{reg} - v;
+        r.p = static_cast<uint8_t>((r.p & ~flag_c) | (reg >= v ? flag_c : 0));
+        set_nz(static_cast<uint8_t>(diff));
+    };
+    auto branch = [&](bool taken) {
+        if (!taken)
+            return;
+        ++cycles;
+        if ((r.pc ^ ea) & 0xff00)
+            ++cycles;
+        r.pc = ea;
+    };
+    // Read-modify-write: the NMOS chip writes the unchanged byte back before the result, which
+    // matters to I/O registers (INC $D019 acknowledges the VIC's interrupt that way).
+    auto modify = [&](auto change) {
+        if (o.mode == ACC) {
+            r.a = change(r.a);
+            return;
+        }
+        const uint8_t old = read(ea);
+        if (!write_map_[ea >> 8])
+            write_slow(ea, old);
+        write(ea, change(old));
+    };
+    auto carry = [&r]() -> unsigned { return r.p & flag_c; };
+    auto shifted_out = [&r](bool c) {
+        r.p = static_cast<uint8_t>((r.p & ~flag_c) | (c ? flag_c : 0));
+    };
+
+    const uint8_t old_p = r.p;
+    switch (o.op) {
+    case ADC: {
+        const unsigned v = read(ea);
+        const unsigned a = r.a;
+        const unsigned c = carry();
+        if (!(r.p & flag_d)) {
+            const unsigned sum = a + v + c;
+            r.p &= ~(flag_c | flag_v);
+            if (~(a ^ v) & (a ^ sum) & 0x80)
+                r.p |= flag_v;
+            if (sum > 0xff)
+                r.p |= flag_c;
+            r.a = static_cast<uint8_t>(sum);
+            set_nz(r.a);
+        } else {
+            // Z comes from the binary sum; N and V from the sum after the low digit's adjustment.
+            unsigned sum = (a & 0x0f) + (v & 0x0f) + c;
+            if (sum > 9)
+                sum += 6;
+            sum = (sum > 0x0f ? 0x10 : 0) + (sum & 0x0f) + (a & 0xf0) + (v & 0xf0);
+            r.p &= ~(flag_n | flag_v | flag_z | flag_c);
+            if (((a + v + c) & 0xff) == 0)
+                r.p |= flag_z;
+            r.p |= sum & flag_n;
+            if (((a ^ sum) & 0x80) && !((a ^ v) & 0x80))
+                r.p |= flag_v;
+            if ((sum & 0x1f0) > 0x90)
+                sum += 0x60;
+            if ((sum & 0xff0) > 0xf0)
+                r.p |= flag_c;
+            r.a = static_cast<uint8_t>(sum);
+        }
+        break;
+    }
+    case SBC: {
+        const unsigned v = read(ea);
+        const unsigned a = r.a;
+        const unsigned borrow = carry() ^ 1;
+        const unsigned diff = a - v - borrow;
+        // All flags come from the binary difference, in both modes.
+        r.p &= ~(flag_c | flag_v);
+        if ((a ^ v) & (a ^ diff) & 0x80)
+            r.p |= flag_v;
+        if (diff < 0x100)
+            r.p |= flag_c;
+        set_nz(static_cast<uint8_t>(diff));
+        if (!(r.p & flag_d)) {
+            r.a = static_cast<uint8_t>(diff);
+        } else {
+            unsigned low = (a & 0x0f) - (v & 0x0f) - borrow;
+            unsigned result;
+            if (low & 0x10)
+                result = ((low - 6) & 0x0f) | ((a & 0xf0) - (v & 0xf0) - 0x10);
+            else
+                result = (low & 0x0f) | ((a & 0xf0) - (v & 0xf0));
+            if (result & 0x100)
+                result -= 0x60;
+            r.a = static_cast<uint8_t>(result);
+        }
+        break;
+    }
+    case AND:
+        set_nz(r.a &= read(ea));
+        break;
+    case ORA:
+        set_nz(r.a |= read(ea));
+        break;
+    case EOR:
+        set_nz(r.a ^= read(ea));
+        break;
+    case CMP:
+        compare(r.a);
+        break;
+    case CPX:
+        compare(r.x);
+        break;
+    case CPY:
+        compare(r.y);
+        break;
+    case BIT: {
+        const uint8_t v = read(ea);
+        r.p = static_cast<uint8_t>((r.p & ~(flag_n | flag_v | flag_z)) | (v & (flag_n | flag_v)) |
+                                   ((r.a & v) ? 0 : flag_z));
+        break;
+    }
+    case LDA:
+        set_nz(r.a = read(ea));
+        break;
+    case LDX:
+        set_nz(r.x = read(ea));
+        break;
+    case LDY:
+        set_nz(r.y = read(ea));
+        break;
+    case STA:
+        write(ea, r.a);
+        break;
+    case STX:
+        write(ea, r.x);
+        break;
+    case STY:
+        write(ea, r.y);
+        break;
+    case ASL:
+        modify([&](uint8_t v) {
+            shifted_out(v & 0x80);
+            const uint8_t n = static_cast<uint8_t>(v << 1);
+            set_nz(n);
+            return n;
+        });
+        break;
+    case LSR:
+        modify([&](uint8_t v) {
+            shifted_out(v & 0x01);
+            const uint8_t n = v >> 1;
+            set_nz(n);
+            return n;
+        });
+        break;
+    case ROL:
+        modify([&](uint8_t v) {
+            const unsigned in = carry();
+            shifted_out(v & 0x80);
+            const uint8_t n = static_cast<uint8_t>((v << 1) | in);
+            set_nz(n);
+            return n;
+        });
+        break;
+    case ROR:
+        modify([&](uint8_t v) {
+            const unsigned in = carry() << 7;
+            shifted_out(v & 0x01);
+            const uint8_t n = static_cast<uint8_t>((v >> 1) | in);
+            set_nz(n);
+            return n;
+        });
+        break;
+    case INC:
+        modify([&](uint8_t v) {
+            const uint8_t n = static_cast<uint8_t>(v + 1);
+            set_nz(n);
+            return n;
+        });
+        break;
+    case DEC:
+        modify([&](uint8_t v) {
+            const uint8_t n = static_cast<uint8_t>(v - 1);
+            set_nz(n);
+            return n;
+        });
+        break;
+    case INX:
+        set_nz(++r.x);
+        break;
+    case INY:
+        set_nz(++r.y);
+        break;
+    case DEX:
+        set_nz(--r.x);
+        break;
+    case DEY:
+        set_nz(--r.y);
+        break;
+    case TAX:
+        set_nz(r.x = r.a);
+        break;
+    case TAY:
+        set_nz(r.y = r.a);
+        break;
+    case TXA:
+        set_nz(r.a = r.x);
+        break;
+    case TYA:
+        set_nz(r.a = r.y);
+        break;
+    case TSX:
+        set_nz(r.x = r.sp);
+        break;
+    case TXS:
+        r.sp = r.x;
+        break;
+    case BPL:
+        branch(!(r.p & flag_n));
+        break;
+    case BMI:
+        branch(r.p & flag_n);
+        break;
+    case BVC:
+        branch(!(r.p & flag_v));
+        break;
+    case BVS:
+        branch(r.p & flag_v);
+        break;
+    case BCC:
+        branch(!(r.p & flag_c));
+        break;
+    case BCS:
+        branch(r.p & flag_c);
+        break;
+    case BNE:
+        branch(!(r.p & flag_z));
+        break;
+    case BEQ:
+        branch(r.p & flag_z);
+        break;
+    case JMP:
+        r.pc = ea;
+        break;
+    case JSR: {
+        const uint16_t last = static_cast<uint16_t>(r.pc - 1);
+        push(last >> 8);
+        push(last & 0xff);
+        r.pc = ea;
+        break;
+    }
+    case RTS: {
+        const uint8_t low = pull();
+        r.pc = static_cast<uint16_t>((low | (pull() << 8)) + 1);
+        break;
+    }
+    case RTI: {
+        r.p = static_cast<uint8_t>((pull() & ~flag_b) | flag_u);
+        const uint8_t low = pull();
+        r.pc = static_cast<uint16_t>(low | (pull() << 8));
+        break;
+    }
+    case BRK:
+        ++r.pc;  // BRK skips the byte after it
+        interrupt(irq_vector, true);
+        break;
+    case PHA:
+        push(r.a);
+        break;
+    case PHP:
+        push(r.p | flag_b | flag_u);
+        break;
+    case PLA:
+        set_nz(r.a = pull());
+        break;
+    case PLP:
+        r.p = static_cast<uint8_t>((pull() & ~flag_b) | flag_u);
+        i_changed_late_ = true;
+        i_before_ = old_p;
+        return cycles;
+    case CLI:
+        r.p &= ~flag_i;
+        i_changed_late_ = true;
+        i_before_ = old_p;
+        return cycles;
+    case SEI:
+        r.p |= flag_i;
+        i_changed_late_ = true;
+        i_before_ = old_p;
+        return cycles;
+    case CLC:
+        r.p &= ~flag_c;
+        break;
+    case SEC:
         r.p |= flag_c;
-      r.a = static_cast<uint8_t>(sum);
-      set_nz(r.a);
-    } else {
-      // Z comes from the binary sum; N and V from the sum after the low digit's adjustment.
-      unsigned sum = (a & 0x0f) + (v & 0x0f) + c;
-      if (sum > 9)
-        sum += 6;
-      sum = (sum > 0x0f ? 0x10 : 0) + (sum & 0x0f) + (a & 0xf0) + (v & 0xf0);
-      r.p &= ~(flag_n | flag_v | flag_z | flag_c);
-      if (((a + v + c) & 0xff) == 0)
-        r.p |= flag_z;
-      r.p |= sum & flag_n;
-      if (((a ^ sum) & 0x80) && !((a ^ v) & 0x80))
-        r.p |= flag_v;
-      if ((sum & 0x1f0) > 0x90)
-        sum += 0x60;
-      if ((sum & 0xff0) > 0xf0)
-        r.p |= flag_c;
-      r.a = static_cast<uint8_t>(sum);
+        break;
+    case CLD:
+        r.p &= ~flag_d;
+        break;
+    case SED:
+        r.p |= flag_d;
+        break;
+    case CLV:
+        r.p &= ~flag_v;
+        break;
+    case NOP:
+        break;
+    case XXX:
+        --r.pc;
+        jammed_ = true;
+        break;
     }
-    break;
-  }
-  case SBC: {
-    const unsigned v = read(ea);
-    const unsigned a = r.a;
-    const unsigned borrow = carry() ^ 1;
-    const unsigned diff = a - v - borrow;
-    // All flags come from the binary difference, in both modes.
-    r.p &= ~(flag_c | flag_v);
-    if ((a ^ v) & (a ^ diff) & 0x80)
-      r.p |= flag_v;
-    if (diff < 0x100)
-      r.p |= flag_c;
-    set_nz(static_cast<uint8_t>(diff));
-    if (!(r.p & flag_d)) {
-      r.a = static_cast<uint8_t>(diff);
-    } else {
-      unsigned low = (a & 0x0f) - (v & 0x0f) - borrow;
-      unsigned result;
-      if (low & 0x10)
-        result = ((low - 6) & 0x0f) | ((a & 0xf0) - (v & 0xf0) - 0x10);
-      else
-        result = (low & 0x0f) | ((a & 0xf0) - (v & 0xf0));
-      if (result & 0x100)
-        result -= 0x60;
-      r.a = static_cast<uint8_t>(result);
-    }
-    break;
-  }
-  case AND:
-    set_nz(r.a &= read(ea));
-    break;
-  case ORA:
-    set_nz(r.a |= read(ea));
-    break;
-  case EOR:
-    set_nz(r.a ^= read(ea));
-    break;
-  case CMP:
-    compare(r.a);
-    break;
-  case CPX:
-    compare(r.x);
-    break;
-  case CPY:
-    compare(r.y);
-    break;
-  case BIT: {
-    const uint8_t v = read(ea);
-    r.p = static_cast<uint8_t>((r.p & ~(flag_n | flag_v | flag_z)) | (v & (flag_n | flag_v)) |
-                               ((r.a & v) ? 0 : flag_z));
-    break;
-  }
-  case LDA:
-    set_nz(r.a = read(ea));
-    break;
-  case LDX:
-    set_nz(r.x = read(ea));
-    break;
-  case LDY:
-    set_nz(r.y = read(ea));
-    break;
-  case STA:
-    write(ea, r.a);
-    break;
-  case STX:
-    write(ea, r.x);
-    break;
-  case STY:
-    write(ea, r.y);
-    break;
-  case ASL:
-    modify([&](uint8_t v) {
-      shifted_out(v & 0x80);
-      const uint8_t n = static_cast<uint8_t>(v << 1);
-      set_nz(n);
-      return n;
-    });
-    break;
-  case LSR:
-    modify([&](uint8_t v) {
-      shifted_out(v & 0x01);
-      const uint8_t n = v >> 1;
-      set_nz(n);
-      return n;
-    });
-    break;
-  case ROL:
-    modify([&](uint8_t v) {
-      const unsigned in = carry();
-      shifted_out(v & 0x80);
-      const uint8_t n = static_cast<uint8_t>((v << 1) | in);
-      set_nz(n);
-      return n;
-    });
-    break;
-  case ROR:
-    modify([&](uint8_t v) {
-      const unsigned in = carry() << 7;
-      shifted_out(v & 0x01);
-      const uint8_t n = static_cast<uint8_t>((v >> 1) | in);
-      set_nz(n);
-      return n;
-    });
-    break;
-  case INC:
-    modify([&](uint8_t v) {
-      const uint8_t n = static_cast<uint8_t>(v + 1);
-      set_nz(n);
-      return n;
-    });
-    break;
-  case DEC:
-    modify([&](uint8_t v) {
-      const uint8_t n = static_cast<uint8_t>(v - 1);
-      set_nz(n);
-      return n;
-    });
-    break;
-  case INX:
-    set_nz(++r.x);
-    break;
-  case INY:
-    set_nz(++r.y);
-    break;
-  case DEX:
-    set_nz(--r.x);
-    break;
-  case DEY:
-    set_nz(--r.y);
-    break;
-  case TAX:
-    set_nz(r.x = r.a);
-    break;
-  case TAY:
-    set_nz(r.y = r.a);
-    break;
-  case TXA:
-    set_nz(r.a = r.x);
-    break;
-  case TYA:
-    set_nz(r.a = r.y);
-    break;
-  case TSX:
-    set_nz(r.x = r.sp);
-    break;
-  case TXS:
-    r.sp = r.x;
-    break;
-  case BPL:
-    branch(!(r.p & flag_n));
-    break;
-  case BMI:
-    branch(r.p & flag_n);
-    break;
-  case BVC:
-    branch(!(r.p & flag_v));
-    break;
-  case BVS:
-    branch(r.p & flag_v);
-    break;
-  case BCC:
-    branch(!(r.p & flag_c));
-    break;
-  case BCS:
-    branch(r.p & flag_c);
-    break;
-  case BNE:
-    branch(!(r.p & flag_z));
-    break;
-  case BEQ:
-    branch(r.p & flag_z);
-    break;
-  case JMP:
-    r.pc = ea;
-    break;
-  case JSR: {
-    const uint16_t last = static_cast<uint16_t>(r.pc - 1);
-    push(last >> 8);
-    push(last & 0xff);
-    r.pc = ea;
-    break;
-  }
-  case RTS: {
-    const uint8_t low = pull();
-    r.pc = static_cast<uint16_t>((low | (pull() << 8)) + 1);
-    break;
-  }
-  case RTI: {
-    r.p = static_cast<uint8_t>((pull() & ~flag_b) | flag_u);
-    const uint8_t low = pull();
-    r.pc = static_cast<uint16_t>(low | (pull() << 8));
-    break;
-  }
-  case BRK:
-    ++r.pc;  // BRK skips the byte after it
-    interrupt(irq_vector, true);
-    break;
-  case PHA:
-    push(r.a);
-    break;
-  case PHP:
-    push(r.p | flag_b | flag_u);
-    break;
-  case PLA:
-    set_nz(r.a = pull());
-    break;
-  case PLP:
-    r.p = static_cast<uint8_t>((pull() & ~flag_b) | flag_u);
-    poll_i_ = old_p;  // the interrupt poll has already happened
+    i_changed_late_ = false;
     return cycles;
-  case CLI:
-    r.p &= ~flag_i;
-    poll_i_ = old_p;
-    return cycles;
-  case SEI:
-    r.p |= flag_i;
-    poll_i_ = old_p;
-    return cycles;
-  case CLC:
-    r.p &= ~flag_c;
-    break;
-  case SEC:
-    r.p |= flag_c;
-    break;
-  case CLD:
-    r.p &= ~flag_d;
-    break;
-  case SED:
-    r.p |= flag_d;
-    break;
-  case CLV:
-    r.p &= ~flag_v;
-    break;
-  case NOP:
-    break;
-  case XXX:
-    --r.pc;
-    jammed_ = true;
-    break;
-  }
-  poll_i_ = r.p;
-  return cycles;
 }
 
-unsigned Machine::step() {
-  if (cycles_ >= next_event_)
-    service_events();
-  unsigned cycles;
-  if (jammed_) {
-    cycles = 1;  // a stopped CPU takes no interrupts; time goes on
-  } else if (nmi_pending_) {
-    nmi_pending_ = false;
-    cycles = interrupt(nmi_vector, false);
-  } else if (irq_line_ && !(poll_i_ & flag_i)) {
-    cycles = interrupt(irq_vector, false);
-  } else {
-    cycles = execute();
-  }
-  cycles_ += cycles;
-  return cycles;
+unsigned Machine::step()
+{
+    if (cycles_ >= next_event_)
+        service_events();
+    unsigned cycles;
+    if (jammed_) {
+        cycles = 1;  // a stopped CPU takes no interrupts; time goes on
+    } else if (nmi_pending_) {
+        nmi_pending_ = false;
+        cycles = interrupt(nmi_vector, false);
+    } else if (irq_line_ && !((i_changed_late_ ? i_before_ : regs_.p) & flag_i)) {
+        cycles = interrupt(irq_vector, false);
+    } else {
+        cycles = execute();
+    }
+    cycles_ += cycles;
+    return cycles;
 }
 
-bool Machine::run_to(uint64_t target, bool stop_at_pc, uint16_t stop_pc) {
-  while (cycles_ < target) {
-    if (stop_at_pc && regs_.pc == stop_pc)
-      return true;
-    step();
-  }
-  return stop_at_pc && regs_.pc == stop_pc;
+bool Machine::run_to(uint64_t target, bool stop_at_pc, uint16_t stop_pc)
+{
+    if (jammed_ && cycles_ < target) {
+        cycles_ = target;  // nothing but the chips runs, and they catch up in one go
+        service_events();
+    }
+    while (cycles_ < target) {
+        if (stop_at_pc && regs_.pc == stop_pc)
+            return true;
+        step();
+    }
+    return stop_at_pc && regs_.pc == stop_pc;
 }
 
 }  // namespace c64test

@@ -1,0 +1,71 @@
+#include "core/messages.h"
+#include "core/store.h"
+#include "dirart/dirart.h"
+#include "petscii/petscii.h"
+
+namespace {
+
+// Name bytes the C64 cannot take inside a quoted name: return (either case), zero, delete,
+// the quote itself and the shifted space that pads names.
+bool illegal_charcode(unsigned char name_byte)
+{
+    return (name_byte & 0x7f) == 0x0d || name_byte == 0x00 || name_byte == 0x14 ||
+           name_byte == 0x22 || name_byte == shifted_space;
+}
+
+// Reverse-video screen codes $A0-$BF and $E0-$FF have no quote-mode PETSCII form.
+bool illegal_screencode(unsigned char code)
+{
+    return (code & 0xa0) == 0xa0;
+}
+
+int name_columns()
+{
+    return inwidth < static_cast<int>(dir_name_bytes) ? inwidth : static_cast<int>(dir_name_bytes);
+}
+
+}  // namespace
+
+int dir_rows(const char *path)
+{
+    if (inheight < 1)
+        return 0;
+    // Without a width there are no cells, only fill bytes; the rows are still bounded as if
+    // each held one cell, so a huge --lines cannot ask for a file of gigabytes.
+    const long long width = inwidth < 1 ? 1 : inwidth;
+    return static_cast<int>(store_cells(path, 0, width * inheight, width) / static_cast<std::size_t>(width));
+}
+
+unsigned char dir_name_byte(int row, int column, unsigned char fill)
+{
+    if (column >= inwidth)
+        return fill;
+    const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(inwidth) +
+                             static_cast<std::size_t>(column);
+    return screentopetscii_quotemode[screen[cell]];
+}
+
+void check_dir_rows(const char *path, int rows)
+{
+    const int columns = name_columns();
+    for (int row = 0; row < rows; row++)
+        for (int column = 0; column < columns; column++) {
+            unsigned char &code = screen[static_cast<std::size_t>(row) * inwidth + column];
+            const unsigned char name_byte = screentopetscii_quotemode[code];
+            if (illegal_charcode(name_byte))
+                warning(path, "warn: illegal charcode %02x at pos %d in line %d.\n", name_byte,
+                        column, row);
+            else if (illegal_screencode(code))
+                warning(path, "warn: illegal screencode %02x at pos %d in line %d.\n", code,
+                        column, row);
+            else
+                continue;
+            code = 0;  // the at-sign: legal everywhere
+        }
+}
+
+int check_dir(const char *path)
+{
+    check_dir_rows(path, dir_rows(path));
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Directory art: pictures made of the file names of a C64 disk directory, read from D64
+// images and written as raw name lists, screen-code files and new D64 images.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+// --- D64 layout ------------------------------------------------------------------------------
+
+constexpr std::size_t d64_sector_bytes = 256;
+constexpr int d64_tracks = 35;            // the standard image; tracks 36-40 are an extension
+constexpr int d64_extended_tracks = 40;   // the longest images a link may name
+
+// Sectors on each track, index 0 unused (tracks count from 1).
+constexpr std::array<int, d64_extended_tracks + 1> sectors_per_track = {
+    0,
+    21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,  //  1-17
+    19, 19, 19, 19, 19, 19, 19,                                          // 18-24
+    18, 18, 18, 18, 18, 18,                                              // 25-30
+    17, 17, 17, 17, 17,                                                  // 31-35
+    17, 17, 17, 17, 17,                                                  // 36-40
+};
+
+// Image offset of a sector; the track and sector must exist in sectors_per_track.
+constexpr std::size_t d64_sector_offset(int track, int sector)
+{
+    std::size_t sectors = 0;
+    for (int t = 1; t < track; t++)
+        sectors += static_cast<std::size_t>(sectors_per_track[static_cast<std::size_t>(t)]);
+    return (sectors + static_cast<std::size_t>(sector)) * d64_sector_bytes;
+}
+
+constexpr std::size_t d64_image_bytes = 174848;  // 683 sectors, no error bytes
+static_assert(d64_sector_offset(d64_tracks + 1, 0) == d64_image_bytes);
+
+constexpr int d64_dir_track = 18;
+constexpr int d64_header_sector = 0;     // disk name, ID, block availability map
+constexpr int d64_first_dir_sector = 1;  // where every directory starts
+constexpr std::size_t d64_header_offset = d64_sector_offset(d64_dir_track, d64_header_sector);
+constexpr std::size_t d64_first_dir_offset = d64_sector_offset(d64_dir_track, d64_first_dir_sector);
+static_assert(d64_header_offset == 91392 && d64_first_dir_offset == 91648);
+
+// Header sector (track 18, sector 0), offsets within the sector.
+constexpr std::size_t header_link_offset = 0x00;       // track, sector of the first directory sector
+constexpr std::size_t header_disk_name_offset = 0x90;  // 16 bytes, padded with $A0
+constexpr std::size_t header_separator_offset = 0xa0;  // 2 bytes, $A0
+constexpr std::size_t header_id_offset = 0xa2;         // disk ID, separator, DOS type: one field
+constexpr std::size_t header_id_bytes = 5;
+constexpr std::size_t header_after_id_offset = 0xa7;   // $20 $A0 $A0
+
+// Directory sector: eight entries of 32 bytes; entry 0's first two bytes link the sectors.
+constexpr std::size_t dir_entries_per_sector = 8;
+constexpr std::size_t dir_entry_bytes = 32;
+static_assert(dir_entries_per_sector * dir_entry_bytes == d64_sector_bytes);
+constexpr std::size_t dir_link_track_offset = 0;   // 0: the last directory sector
+constexpr std::size_t dir_link_sector_offset = 1;
+
+// Directory entry, offsets within the entry.
+constexpr std::size_t dir_entry_type_offset = 2;         // 0: an empty slot
+constexpr std::size_t dir_entry_start_track_offset = 3;  // the file's first block
+constexpr std::size_t dir_entry_start_sector_offset = 4;
+constexpr std::size_t dir_entry_name_offset = 5;         // 16 bytes, padded with $A0
+constexpr std::size_t dir_entry_name_end = 21;           // side sectors, blocks and others follow
+
+constexpr std::size_t dir_name_bytes = 16;
+constexpr unsigned char file_type_empty = 0x00;
+constexpr unsigned char file_type_closed_prg = 0x82;
+constexpr unsigned char shifted_space = 0xa0;  // pads names; never part of a listed name
+
+// --- The operations --------------------------------------------------------------------------
+
+// Reads the header and directory of a D64 image into frame 0, one name per row under the
+// disk name; follows the directory chain from track 18, sector 1.
+[[nodiscard]] int load_dir_d64(const char *path);
+
+// Replaces every cell of the name columns that cannot stand in a quoted file name with screen
+// code 0, warning once per cell with the base name of `path`. Always returns 0.
+int check_dir(const char *path);
+
+// Runs check_dir, then writes 16 PETSCII name bytes per row.
+[[nodiscard]] int save_dir_raw(const char *path);
+
+// Runs check_dir, then save_screen.
+[[nodiscard]] int save_dir_scr(const char *path);
+
+// Runs check_dir, then writes a new D64 image whose header is row 0 and whose directory
+// entries are the other rows.
+[[nodiscard]] int save_dir_d64(const char *path);
+
+// --- Shared by the writers -------------------------------------------------------------------
+
+// Rows of frame 0 the writers take: inheight, cut to whole rows that fit in the store.
+int dir_rows(const char *path);
+
+// check_dir over the first `rows` rows.
+void check_dir_rows(const char *path, int rows);
+
+// The name byte of cell (row, column) in quote mode, or `fill` where column is not below inwidth.
+unsigned char dir_name_byte(int row, int column, unsigned char fill);
