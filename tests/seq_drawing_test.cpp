@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store.h"
+#include "formats/formats.h"
 #include "petscii/petscii.h"
 #include "support/seq_machine.h"
 #include "support/store_test_fixture.h"
@@ -195,6 +196,19 @@ TEST_F(SeqDrawing, QuotesOfDifferentColoursBesideTheBottomRightCell)
             const std::string differences = animated ? draw_animation() : draw_still();
             EXPECT_EQ(differences, "");
         }
+    }
+}
+
+TEST_F(SeqDrawing, BundledTovraSamplesDraw)
+{
+    for (const char *sample : {"examples/still.c", "examples/animation.c"}) {
+        SCOPED_TRACE(sample);
+        testing::internal::CaptureStdout();
+        const int loaded = load_tovra(source_path(sample).c_str());
+        (void)testing::internal::GetCapturedStdout();
+        ASSERT_EQ(loaded, 0);
+        animframes = numframes > 1 ? numframes : 0;
+        EXPECT_EQ(animframes ? draw_animation() : draw_still(), "");
     }
 }
 

@@ -8,6 +8,7 @@ execute_process(
     --save-tovra-prg ${OUT}/still.prg --save-tovra ${OUT}/still.c
     --load-tovra ${EXAMPLES}/animation.c
     --save-tovra-prg ${OUT}/animation-frame0.prg
+    --mergeanim --save-seq ${OUT}/animation.seq --save-seq-prg ${OUT}/animation-seq.prg
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed on the Tovra samples with status ${status}")
