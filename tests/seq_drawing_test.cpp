@@ -37,7 +37,8 @@ protected:
         if (!machine->print(stream))
             return "CHROUT hung";
         const int shown = inheight < screen_rows ? inheight : screen_rows;
-        return screen_differences(*machine, inheight - shown, shown, inchar);
+        return screen_differences(*machine, inheight - shown, shown, inchar) +
+               editor_state_differences(*machine);
     }
 
     // Prints the animation's stream frame by frame, comparing the screen after each frame.
@@ -52,7 +53,8 @@ protected:
             if (!machine->print_raw(parts[f + 1]))
                 return "CHROUT hung in frame " + std::to_string(f);
             const std::string differences =
-                screen_differences(*machine, static_cast<long long>(f) * inheight, inheight, inchar);
+                screen_differences(*machine, static_cast<long long>(f) * inheight, inheight, inchar) +
+                editor_state_differences(*machine);
             if (!differences.empty())
                 return "frame " + std::to_string(f) + ":\n" + differences;
         }
@@ -220,6 +222,7 @@ TEST_F(SeqDrawing, RandomStillPictures)
         if (seed % 4 == 0)
             inheight = screen_rows;
         inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = seed % 5 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         const std::string differences = draw_still();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
@@ -247,6 +250,7 @@ TEST_F(SeqDrawing, RandomAnimations)
         inheight = seed % 2 ? screen_rows : 1 + static_cast<int>(rng() % screen_rows);
         animframes = 2 + static_cast<int>(rng() % 5);
         inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = seed % 5 == 0 ? 1 + static_cast<int>(rng() % 2) : 0;
         random_rows(rng, 0, inheight);
         for (int f = 1; f < animframes; f++)
             random_changes(rng, f);

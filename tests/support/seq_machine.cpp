@@ -98,6 +98,16 @@ std::string screen_differences(const c64test::Machine &machine, long long first,
     return report.str();
 }
 
+std::string editor_state_differences(const c64test::Machine &machine)
+{
+    std::string report;
+    if (machine.ram(0xd4) != 0)
+        report += "quote mode is on\n";
+    if (machine.ram(0xd8) != 0)
+        report += std::to_string(machine.ram(0xd8)) + " inserted spaces are pending\n";
+    return report;
+}
+
 std::vector<bytes> split_at_homes(const bytes &stream)
 {
     std::vector<bytes> parts(1);

@@ -21,5 +21,9 @@ bytes seq_stream_of_store();
 std::string screen_differences(const c64test::Machine &machine, long long first, int rows,
                                int charset);
 
+// What is wrong with the screen editor's state for printing on after a stream: quote mode on,
+// or inserted spaces pending (both make the next control codes print as characters).
+std::string editor_state_differences(const c64test::Machine &machine);
+
 // The stream cut before every home code: element 0 is what comes before the first frame.
 std::vector<bytes> split_at_homes(const bytes &stream);
