@@ -180,4 +180,21 @@ TEST_F(SeqEncoder, FramesTallerThan255RowsStayInsideTheTables)
     EXPECT_EQ(frame1, (byte_list{146, 5, 29, 29, 29, 29, 29, 66}));
 }
 
+TEST_F(SeqEncoder, NarrowPicturesStayInsideTheStore)
+{
+    // Quotes and blanks everywhere, so every last-cell path looks at its neighbours.
+    for (long long i = 0; i < 1000; i++)
+        screen[i] = i % 3 ? 34 : 32;
+    for (int width = 1; width <= 3; width++) {
+        SCOPED_TRACE(width);
+        inwidth = width;
+        inheight = 30;
+        for (const int frames : {0, 3}) {
+            animframes = frames;
+            for (int f = 0; f < (frames ? frames : 1); f++)
+                EXPECT_FALSE(encode(f * inheight, (f + 1) * inheight, f).empty());
+        }
+    }
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ constexpr int line_end_cursor = 2;
 
 constexpr int state_none = -1;           // R and C before the call has written anything
 constexpr unsigned char blank_code = 32;  // screen code of the space
+constexpr unsigned char shifted_space_code = 96;  // blank as well; printed as a space
 
 struct encoder {
     std::vector<unsigned char> &out;
@@ -139,27 +140,37 @@ void note_last_column_printed(const encoder &e, int k)
     linelink[k + 2] = 0;
 }
 
-// Attributes for a cell printed inside the bottom-right sequence, where the editor would draw
-// it with the last cell's reverse and colour.
+// Attributes for a cell printed inside the last-cell sequences, where the editor would draw
+// it with the last cell's reverse and colour. A plain blank shows no colour.
 void set_attributes_for(encoder &e, const cell &n)
 {
     set_reverse(e, n.rev);
-    const bool blank = n.rev == 0 && (n.s == blank_code || n.s == 96);
+    const bool blank = n.rev == 0 && (n.s == blank_code || n.s == shifted_space_code);
     if (!blank)
         set_colour(e, n.colour);
 }
 
-// The last cell of a row without moving the cursor on (below the screen, or into a joined
-// row): delete steps back and frees the last column, the cell is printed one column early, and an insert pushes it into place. The
-// neighbour the insert overwrote is printed again with its own code and attributes. A quote
-// cannot be printed with the cursor staying inside the row unless quote mode is on already,
-// so quotes are printed as pairs whose second half closes quote mode.
+// A quote: the first enters quote mode, the second leaves it, then step back, turn reverse
+// off, overwrite the second quote with a space and step back again. The next cell is blanked.
 void write_quote_sequence(encoder &e)
 {
     for (unsigned char byte : {petscii_quote, petscii_quote, petscii_cursor_left,
                                petscii_reverse_off, petscii_space, petscii_cursor_left})
         put(e, byte);
     e.reverse = 0;
+}
+
+// The last cell's code printed one column before the last, which stays blank. A quote is
+// printed, deleted again (delete works in quote mode) and printed once more to close it.
+void write_early(encoder &e, unsigned char c)
+{
+    if (c != petscii_quote) {
+        put(e, c);
+        return;
+    }
+    put(e, petscii_quote);
+    put(e, petscii_delete);
+    put(e, petscii_quote);
 }
 
 // The last cells of a row ending in quotes of different reverse state or colour, which one
@@ -183,13 +194,7 @@ bool write_shifted_tail(encoder &e, long long index)
         write_quote_sequence(e);
     }
     set_attributes_for(e, last);
-    if (last.c == petscii_quote) {
-        put(e, petscii_quote);
-        put(e, petscii_delete);
-        put(e, petscii_quote);
-    } else {
-        put(e, last.c);  // the real code: the old cell is gone even when it was unchanged
-    }
+    write_early(e, last.c);  // the real code: the old cell is gone even when it was unchanged
     for (int column = e.width - 1; column > j; column--)
         put(e, petscii_cursor_left);
     const cell m = read_cell(row_start + j);
@@ -199,6 +204,11 @@ bool write_shifted_tail(encoder &e, long long index)
     return true;
 }
 
+// The last cell of a row without moving the cursor on (below the screen, or into a joined
+// row): delete steps back and frees the last column, the cell is printed one column early, and
+// an insert pushes it into place. The neighbour the insert overwrote is printed again with its
+// own code and attributes. A quote cannot be printed with the cursor staying inside the row
+// unless quote mode is on already, so quotes are printed as pairs whose second half closes it.
 void write_last_cells(encoder &e, long long index, const cell &last, bool last_unchanged)
 {
     flush(e);
@@ -212,12 +222,8 @@ void write_last_cells(encoder &e, long long index, const cell &last, bool last_u
     put(e, petscii_delete);
     if (last_unchanged) {
         put(e, petscii_cursor_right);  // the delete moved the old cell left; the insert puts it back
-    } else if (last.c == petscii_quote) {
-        put(e, petscii_quote);
-        put(e, petscii_delete);       // works in quote mode, and frees the last column again
-        put(e, petscii_quote);
     } else {
-        put(e, last.c);
+        write_early(e, last.c);
     }
     put(e, petscii_cursor_left);
     const cell n = read_cell(index - 1);
@@ -304,9 +310,9 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
     const bool animation = animframes != 0;
     const bool at_bottom = animation ? inheight >= screen_rows
                                      : end == inheight && inheight >= screen_rows;
+    // The last-cell sequences need a cell left of the last one.
     encoder e{out, first, end, frame, inwidth, static_cast<long long>(inwidth) * inheight,
-              animation || at_bottom,
-              at_bottom};
+              (animation || at_bottom) && inwidth >= 2, at_bottom};
     prepare_tables(e);
 
     bool force_next = false;  // the quote sequence blanked the next cell: print it again
@@ -317,8 +323,8 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
         // the screen when a tall picture has been drawn, are printed without moving on: a
         // joined row at the top of the screen makes the editor scroll it away with its partner.
         const bool no_join = (e.bottom_cell && last_row) ||
-                             (!animation && inheight > screen_rows && r == inheight - screen_rows - 1 &&
-                              linelink[k] == 0);
+                             (!animation && inheight > screen_rows && inwidth >= 2 &&
+                              r == inheight - screen_rows - 1 && linelink[k] == 0);
         bool deferred_quote = false;  // the quote left of the row's last cell waits for it
         const long long row_index = static_cast<long long>(r) * e.width;
         for (int x = 0; x < e.width; x++) {
