@@ -121,7 +121,8 @@ void write_player(const char *path, std::FILE *out, std::size_t stream_size)
     const unsigned long long end_address =
         player_load_address - 2 + seqviewer_stream + static_cast<unsigned long long>(stream_size);
     if (end_address > player_read_limit)
-        warning(path, "warning: stream of %zu bytes ends at $%llx, past the $9fff the player can read\n",
+        warning(path, "warning: stream of %zu bytes too long for the player: it ends at $%llx, "
+                      "the player reads only below $a000\n",
                 stream_size, end_address);
     put_le16(out, static_cast<unsigned>(end_address));
 }
