@@ -19,6 +19,8 @@ execute_process(
   COMMAND ${GLYPHOR}
     --load-screen ${EXAMPLES}/frame.scr --load-colors ${EXAMPLES}/frame.col
     --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
+    --save-prg ${OUT}/frame-viewer.prg
+    --save-ocp-prg ${OUT}/frame-hires.prg
     --save-seq ${OUT}/frame.seq --save-seq-prg ${OUT}/frame-seq.prg
     --save-dir-d64 ${OUT}/frame.d64 --save-dir-raw ${OUT}/frame.dir
   RESULT_VARIABLE status)
