@@ -24,6 +24,8 @@ const option_entry option_table[] = {
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
     {"--save-prg",        true,  save_prg},
+    {"--save-seq",        true,  save_seq_plain},
+    {"--save-seq-prg",    true,  save_seq_with_player},
     {"--save-dir-raw",    true,  save_dir_raw},
     {"--save-dir-scr",    true,  save_dir_scr},
     {"--save-dir-d64",    true,  save_dir_d64},
