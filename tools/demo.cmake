@@ -8,6 +8,8 @@ execute_process(
     --save-tovra-prg ${OUT}/still.prg --save-tovra ${OUT}/still.c
     --load-tovra ${EXAMPLES}/animation.c
     --save-tovra-prg ${OUT}/animation-frame0.prg
+    --mergeanim --save-gif ${OUT}/animation.gif
+    --save-seq ${OUT}/animation.seq --save-seq-prg ${OUT}/animation-seq.prg
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed on the Tovra samples with status ${status}")
@@ -20,7 +22,9 @@ execute_process(
     --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
     --save-prg ${OUT}/frame-viewer.prg
     --save-ocp-prg ${OUT}/frame-hires.prg
+    --save-seq ${OUT}/frame.seq --save-seq-prg ${OUT}/frame-seq.prg
     --save-dir-d64 ${OUT}/frame.d64 --save-dir-raw ${OUT}/frame.dir
+    --save-gif ${OUT}/frame.gif
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "glyphor failed with status ${status}")
