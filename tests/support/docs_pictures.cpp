@@ -28,6 +28,7 @@ const glyphor_gif gifs[] = {
     {"harbour.gif", {"--load-tovra", "examples/still-upper.c"}},
     {"welcome.gif", {"--load-tovra", "examples/still.c"}},
     {"directory.gif", {"--load-tovra", "examples/directory.c"}},
+    {"frame.gif", {"--load-screen", "examples/frame.scr", "--load-colors", "examples/frame.col"}},
 };
 
 enum class show { run_and_wait, play_to_the_end, list_directory };
