@@ -16,6 +16,7 @@
 #include "machine/c64.h"
 #include "support/docs_pictures.h"
 #include "support/fixtures.h"
+#include "support/png.h"
 #include "support/run.h"
 
 namespace {
@@ -208,6 +209,39 @@ TEST(Docs, CommittedPicturesAreUpToDate)
 }
 
 // Runs a shell command with its output into a file; the output, or "status N" on failure.
+std::string shell_output(const std::string &command, const temp_dir &dir);
+
+TEST(Docs, ScreenshotPngsDecodeToTheirPixels)
+{
+#ifndef SYSTEM_PYTHON
+    GTEST_SKIP() << "python3 not installed";
+#else
+    // An odd width (the last byte of a row holds one pixel) and more than one stored block.
+    constexpr int width = 401, height = 400;
+    std::vector<std::uint8_t> pixels(width * height);
+    for (std::size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = static_cast<std::uint8_t>((i * 7 + i / width) % 16);
+    unsigned char palette[16][3];
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++)
+            palette[i][c] = static_cast<unsigned char>(i * 16 + c);
+    temp_dir dir;
+    write_file(dir.file("picture.png"), png_indexed(pixels, width, height, palette));
+    const std::string script =
+        "from PIL import Image\n"
+        "im = Image.open('" + dir.file("picture.png") + "')\n"
+        "im.load()\n"
+        "open('" + dir.file("pixels") + "', 'wb').write(im.tobytes())\n"
+        "open('" + dir.file("palette") + "', 'wb').write(bytes(im.getpalette()[:48]))\n"
+        "print(im.mode, im.size)\n";
+    write_text(dir.file("decode.py"), script);
+    EXPECT_EQ(shell_output(std::string(SYSTEM_PYTHON) + " '" + dir.file("decode.py") + "'", dir),
+              "P (401, 400)\n");
+    EXPECT_TRUE(read_file(dir.file("pixels")) == bytes(pixels.begin(), pixels.end()));
+    EXPECT_EQ(read_file(dir.file("palette")), bytes(&palette[0][0], &palette[0][0] + 48));
+#endif
+}
+
 std::string shell_output(const std::string &command, const temp_dir &dir)
 {
     const std::string log = dir.file("command.log");
