@@ -250,6 +250,27 @@ std::string shell_output(const std::string &command, const temp_dir &dir)
     return status == 0 ? output : output + "status " + std::to_string(status);
 }
 
+TEST(Docs, DemoWritesEveryOutputFormatAndRunsAgain)
+{
+    temp_dir dir;
+    const std::string out = dir.file("out");
+    const std::string demo = std::string("'") + GLYPHOR_CMAKE + "' -DGLYPHOR='" + GLYPHOR_EXE +
+                             "' -DEXAMPLES='" + source_path("examples") + "' -DOUT='" + out +
+                             "' -P '" + source_path("tools/demo.cmake") + "'";
+    for (const char *run : {"first run", "second run"}) {
+        SCOPED_TRACE(run);
+        const std::string log = shell_output(demo, dir);
+        EXPECT_EQ(log.find("status"), std::string::npos) << log;
+        EXPECT_EQ(log.find("skipped"), std::string::npos) << log;
+        EXPECT_NE(log.find("glyphor wrote its output to " + out), std::string::npos) << log;
+    }
+    const std::string table = text_file(source_path("tools/demo.cmake"));
+    for (const std::string &option : usage_options())
+        if (option.rfind("--save-", 0) == 0) {
+            EXPECT_NE(table.find(option + " "), std::string::npos) << option << " is not in the demo";
+        }
+}
+
 TEST(Docs, InstallPutsTheProgramAndTheManualPageUnderThePrefix)
 {
     temp_dir dir;
