@@ -298,6 +298,9 @@ def report(glyphors, peers, base, frames):
           + ', '.join(f'{r.wall - base.wall:.3f} s and {r.peak - base.peak:.1f} MiB more '
                       f'({r.name.split(", ")[1]})' for r in glyphors) + '.')
     if peers:
+        held = frames * PICTURE_WIDTH * PICTURE_HEIGHT * 3 / 2**20
+        print(f'Pillow\'s time is its save alone; its peak counts the {held:.0f} MiB of frames it is '
+              'handed in memory.')
         print()
         print('| glyphor, whole run, is faster than | '
               + ' | '.join(f'on {r.name.split(", ")[1]}' for r in glyphors) + ' |')
