@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #include "gif/gif_fast.h"
@@ -97,9 +98,15 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
         std::atomic<int> next{0};
         // The calling thread is worker 0.
         std::vector<std::thread> pool;
-        for (int w = 1; w < workers; w++)
-            pool.emplace_back(code_frames, std::ref(coders[w]), std::cref(map), std::cref(writer),
-                              std::cref(extent), first, count, std::ref(next), std::ref(images));
+        for (int w = 1; w < workers; w++) {
+            try {
+                pool.emplace_back(code_frames, std::ref(coders[w]), std::cref(map),
+                                  std::cref(writer), std::cref(extent), first, count,
+                                  std::ref(next), std::ref(images));
+            } catch (const std::system_error &) {
+                break;  // no more threads to be had: the ones running take the frames left
+            }
+        }
         code_frames(coders[0], map, writer, extent, first, count, next, images);
         for (std::thread &thread : pool)
             thread.join();
