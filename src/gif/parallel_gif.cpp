@@ -20,7 +20,9 @@ constexpr int pixel_bytes = 4;
 // Output buffers of the frames in flight may take this much at worst; the frames per round
 // follow from it, so memory does not grow with the number of frames.
 constexpr std::size_t output_budget = 32u << 20;
-constexpr int frames_per_worker = 32;  // a round's batch, so that workers seldom wait
+constexpr int frames_per_worker = 32;
+// Each worker holds some 80 KiB; past this many, more cores add memory, not speed.
+constexpr int max_workers = 64;  // a round's batch, so that workers seldom wait
 
 // The most an image can take: at most one code of at most 12 bits per pixel, a clear code
 // every 3,838 codes, a length byte every 255 bytes, and the head and the last codes.
@@ -84,7 +86,9 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
         batch = affordable > 0 ? static_cast<int>(affordable) : 1;
     if (batch > extent.frames)
         batch = extent.frames;
-    const int workers = threads < batch ? threads : batch;
+    int workers = threads < batch ? threads : batch;
+    if (workers > max_workers)
+        workers = max_workers;
     std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
     for (frame_coder &coder : coders)
         frame_coder_init(coder, writer.width);
