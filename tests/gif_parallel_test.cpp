@@ -61,7 +61,8 @@ const export_case export_cases[] = {
     {"FramesWithColoursTheFirstLacks", [] { fill_frames(40, 25, 5, 2); }},
     {"SampleAnimation",
      [] {
-         const captured load = capture([] { return load_tovra(source_path("examples/animation.c").c_str()); });
+         const std::string path = source_path("examples/animation.c");
+         const captured load = capture([&] { return load_tovra(path.c_str()); });
          ASSERT_EQ(load.result, result_ok);
          animframes = numframes;
      }},

@@ -30,7 +30,7 @@ struct code_stream {
     std::size_t block_start;   // where the open sub-block's length byte stands
     std::size_t block_fill;    // bytes in the open sub-block
     std::uint64_t held;        // bits not yet written, least significant first
-    int count;                 // how many
+    int count;                 // how many bits are held
     int width;                 // current code width
     unsigned width_limit;      // the last code that still fits in `width` bits
     unsigned next_code;
@@ -176,13 +176,15 @@ void map_and_code_row(frame_coder &coder, const nearest_map &map, code_stream &s
         if (mapping & quiet_mapping)
             continue;
         const unsigned char *entry = map.palette + 3 * (mapping & 0xff);
-        const int errors[channels] = {pixel[0] - entry[0], pixel[1] - entry[1], pixel[2] - entry[2]};
+        const int errors[channels] = {pixel[0] - entry[0], pixel[1] - entry[1],
+                                      pixel[2] - entry[2]};
         const std::size_t p = y * w + static_cast<std::size_t>(x);
         const bool last_in_row = x + 1 == width;
         // In storage order a row's last pixel is followed by the next row's first, and the
         // lower left of a row's first pixel is that row's last.
         unsigned char *right = last_in_row ? below : pixel + pixel_bytes;
-        unsigned char *lower_left = x == 0 ? row + pixel_bytes * (w - 1) : below + pixel_bytes * (x - 1);
+        unsigned char *lower_left = x == 0 ? row + pixel_bytes * (w - 1)
+                                           : below + pixel_bytes * (x - 1);
         unsigned char *lower = below + pixel_bytes * x;
         unsigned char *lower_right = last_in_row ? after : lower + pixel_bytes;
         const bool has_right = p + 1 < count;
@@ -227,7 +229,9 @@ void code_frame(frame_coder &coder, const nearest_map &map, const GifWriter &wri
     const int height = writer.height;
     const std::size_t row_bytes = static_cast<std::size_t>(width) * pixel_bytes;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    auto ring_row = [&](int y) { return coder.rows.data() + static_cast<std::size_t>(y % ring_rows) * row_bytes; };
+    auto ring_row = [&](int y) {
+        return coder.rows.data() + static_cast<std::size_t>(y % ring_rows) * row_bytes;
+    };
     for (int y = 0; y < 2 && y < height; y++)
         draw_pixel_row(extent, frame, y, ring_row(y));
     for (int y = 0; y < height; y++) {

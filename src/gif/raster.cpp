@@ -100,7 +100,8 @@ void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *r
 void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
 {
     for (int y = 0; y < extent.rows * cell_pixels; y++)
-        draw_pixel_row(extent, frame, y, pixels + static_cast<std::size_t>(y) * picture_width * pixel_bytes);
+        draw_pixel_row(extent, frame, y,
+                       pixels + static_cast<std::size_t>(y) * picture_width * pixel_bytes);
 }
 
 int gif_frame_delay(int frame)
