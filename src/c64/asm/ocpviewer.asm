@@ -3,26 +3,12 @@
 
 ;; export: color_area
 
-vic_control      = $d011
-vic_raster       = $d012
-vic_memory       = $d018
-vic_irq_status   = $d019
-vic_irq_enable   = $d01a
-vic_border       = $d020
-vic_background   = $d021
-cia1_irq_control = $dc0d
-irq_vector       = $0314
-kernal_irq_exit  = $ea81   ; restores A, X, Y and returns from the interrupt
-video_matrix     = $0400
+        .include "c64.inc"
+
 irq_line         = $f8
 
         * = $0801
-        .word basic_end, 0          ; link to the next line, line number 0
-        .byte $9e                   ; SYS
-        .text format(" %d", start)
-        .byte 0
-basic_end
-        .word 0                     ; end of the program
+        #basic_sys 0, start
         .fill $0a00 - *, 0
 
         .cerror * != $0a00, "viewer code must start at $0a00: ", *

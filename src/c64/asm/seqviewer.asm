@@ -7,10 +7,10 @@
 ;
 ;; export: frame_delay init_delay end_address stream home_pause wait_for_space
 
+                .include "c64.inc"
+
 chrout          = $ffd2         ; KERNAL: print the character in A
 plot            = $fff0         ; KERNAL: carry clear sets the cursor to row X, column Y
-irq_exit        = $ea81         ; KERNAL: restore Y, X, A and return from the interrupt
-irq_vector      = $0314
 
 quote_mode      = $d4           ; screen editor: non-zero while inside quotes
 cursor_column   = $d3           ; screen editor: column within the logical line (0-79)
@@ -22,16 +22,8 @@ sprite_pointer  = $07f8         ; sprite 0's shape pointer behind the video matr
 sprite_x        = $d000
 sprite_y        = $d001
 sprite_x_high   = $d010
-vic_control     = $d011
-raster          = $d012
-vic_irq_status  = $d019
-vic_irq_enable  = $d01a
 sprite_enable   = $d015
-border          = $d020
-background      = $d021
 sprite_color    = $d027
-cia1_port_b     = $dc01
-cia1_irq        = $dc0d
 
 petscii_white   = 5
 petscii_home    = 19
@@ -46,11 +38,7 @@ hollow_pointer  = shape_hollow / 64
 
 ; ---- BASIC line: 0 SYS 2560 ----
 * = $0801
-                .word basic_end, 0
-                .byte $9e
-                .text " 2560"
-                .byte 0
-basic_end       .word 0
+                #basic_sys 0, start
 
 ; ---- parameters patched by glyphor (only the low bytes are read) ----
 frame_delay     .word 0         ; video frames to wait after every home code; 0 waits 256
@@ -75,17 +63,17 @@ shape_hollow    .for row in [$ff, $ff, $c3, $c3, $c3, $c3, $ff, $ff]
 * = $0a00
 start           sei
                 lda #0
-                sta border
-                sta background
+                sta vic_border
+                sta vic_background
                 lda #$7f        ; CIA 1 interrupts off, and drop any that is pending
-                sta cia1_irq
-                lda cia1_irq
+                sta cia1_irq_control
+                lda cia1_irq_control
                 lda #<blink
                 sta irq_vector
                 lda #>blink
                 sta irq_vector + 1
                 lda #irq_line
-                sta raster
+                sta vic_raster
                 lda #$1b        ; screen on, 25 rows, raster compare bit 8 clear
                 sta vic_control
                 lda #1
@@ -131,8 +119,8 @@ home_pause      lda #hollow_pointer
                 ; Count raster lines rather than wait for one line number: the interrupt
                 ; at irq_line takes longer than a line, so that line can pass unseen.
 pause           ldx #raster_pause
--               lda raster
--               cmp raster
+-               lda vic_raster
+-               cmp vic_raster
                 beq -
                 dex
                 bne --
@@ -200,7 +188,7 @@ blink           inc blink_counter
                 sta sprite_enable
                 lda #1
                 sta vic_irq_status
-                jmp irq_exit
+                jmp kernal_irq_exit
 
                 .cerror * > $0b15, "player code runs into the filler: ", *
                 .fill $0c00 - *, $ea

@@ -3,12 +3,8 @@
 ; the two colours per picture; 1,000 screen codes and 1,000 colours follow the program.
 ;; export: charset border background
 
-vic_control     = $d011         ; bit 4: display on, low bits: 25 rows, vertical scroll 3
-vic_memory      = $d018         ; video matrix and character generator
-vic_border      = $d020
-vic_background  = $d021
-video_matrix    = $0400
-color_ram       = $d800
+        .include "c64.inc"
+
 
 screen_cells    = 1000
 block_size      = 250           ; the copy loop moves four blocks of this per pass

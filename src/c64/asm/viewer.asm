@@ -6,18 +6,8 @@
 
 ;; export: mode charset frame_delay init_delay color_address screen_block
 
-vic_control      = $d011   ; bit 7 reads bit 8 of the raster line
-vic_raster       = $d012
-vic_memory       = $d018
-vic_irq_status   = $d019
-vic_irq_enable   = $d01a
-vic_border       = $d020
-vic_background   = $d021
-cia1_irq_control = $dc0d
-irq_vector       = $0314
-kernal_irq_exit  = $ea81   ; restores A, X, Y and returns from the interrupt
-video_matrix     = $0400
-color_ram        = $d800
+        .include "c64.inc"
+
 
 frame_bytes      = 1000    ; one 40 x 25 frame, and the extent a window must have in the block
 copy_pages       = 4       ; 1,024 bytes: the visible cells and the 24 that are not shown
@@ -27,12 +17,7 @@ still_init_wait  = 128
 irq_line         = $f8
 
         * = $0801
-        .word basic_end, 0          ; link to the next line, line number 0
-        .byte $9e                   ; SYS
-        .text format(" %d", start)
-        .byte 0
-basic_end
-        .word 0                     ; end of the program
+        #basic_sys 0, start
         .byte 0
 
 ; Parameters (filled in by glyphor) and the viewer's work fields.
