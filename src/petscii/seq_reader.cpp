@@ -1,9 +1,8 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -141,23 +140,13 @@ void handle(editor &e, int code)
     }
 }
 
-bool is_directory(std::FILE *file)
-{
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 int load_seq(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    if (is_directory(file)) {  // opens, but holds no stream to read
-        std::fclose(file);
-        return result_cannot_open;
-    }
     std::memset(screen, blank_screen_code, reset_cells);
     std::memset(colors, no_color, reset_cells);
     inwidth = screen_columns;

@@ -11,6 +11,7 @@ struct run_result {
 };
 
 // Runs glyphor with `words` after the program name, in the working directory `dir`.
-// `file_size_limit`, when non-zero, caps the files the child may write (RLIMIT_FSIZE).
+// `file_size_limit`, when non-zero, caps the files the child may write (RLIMIT_FSIZE);
+// `cpu_seconds`, when non-zero, ends a child that computes longer (RLIMIT_CPU: status -1).
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
-                             unsigned long file_size_limit = 0);
+                             unsigned long file_size_limit = 0, unsigned cpu_seconds = 0);
