@@ -9,3 +9,14 @@
 // chargen[inchar * 2048 + s * 8 + k]; bit 7 is the leftmost pixel, a set bit the foreground.
 // Codes 128-255 of each set are the reverse-video glyphs.
 extern const std::array<unsigned char, 4096> chargen;
+
+// The C64 display programs: the screen viewer and the Art Studio hires bitmap. Each returns
+// result_ok or a failure result (core/output.h).
+
+// --save-prg: the viewer program followed by the frames (animframes of them, else frame 0).
+[[nodiscard]] int save_prg(const char *path);
+
+// An OCP Art Studio hires bitmap of frame 0; `viewer` 1 puts the bitmap viewer in front.
+[[nodiscard]] int save_artstudio(const char *path, int viewer);
+[[nodiscard]] int save_ocp(const char *path);      // save_artstudio(path, 0)
+[[nodiscard]] int save_ocp_prg(const char *path);  // save_artstudio(path, 1)

@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "c64/c64.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "dirart/dirart.h"
 #include "formats/formats.h"
+#include "gif/gif.h"
 #include "petscii/petscii.h"
 
 const option_entry option_table[] = {
@@ -21,9 +23,15 @@ const option_entry option_table[] = {
     {"--save-tovra-prg",  true,  save_tovra_prg},
     {"--save-screen",     true,  save_screen},
     {"--save-colors",     true,  save_colors},
+    {"--save-prg",        true,  save_prg},
+    {"--save-seq",        true,  save_seq_plain},
+    {"--save-seq-prg",    true,  save_seq_with_player},
     {"--save-dir-raw",    true,  save_dir_raw},
     {"--save-dir-scr",    true,  save_dir_scr},
     {"--save-dir-d64",    true,  save_dir_d64},
+    {"--save-ocp",        true,  save_ocp},
+    {"--save-ocp-prg",    true,  save_ocp_prg},
+    {"--save-gif",        true,  save_gif},
     {"--mci",             false, set_mci},
     {"--clr",             false, set_clr},
     {"--clr2",            false, set_clr2},
@@ -77,6 +85,8 @@ int run_options(int argc, char **argv)
         switch (option->run(argument)) {
         case result_ok:
             break;
+        case result_reported:
+            return exit_failure;
         case result_cannot_write:
             std::fprintf(stderr, "error: could not write '%s'\n", argument);
             return exit_failure;

@@ -10,6 +10,7 @@
 constexpr int result_ok = 0;
 constexpr int result_cannot_open = -1;   // "error: could not open '%s'"
 constexpr int result_cannot_write = -2;  // "error: could not write '%s'"
+constexpr int result_reported = -3;      // refused; the operation printed its own error line
 
 struct output_file {
     std::FILE *stream = nullptr;  // write here between output_open and output_finish

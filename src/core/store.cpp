@@ -53,6 +53,16 @@ bool store_allocate()
     return true;
 }
 
+void store_start_listing()
+{
+    constexpr std::size_t listing_cells = 256 * screen_columns;
+    static_assert(listing_cells <= store_bytes);
+    std::memset(screen, 32, listing_cells);
+    std::memset(colors, 255, listing_cells);
+    inwidth = screen_columns;
+    inheight = 1;
+}
+
 void store_release()
 {
     delete[] screen;

@@ -27,6 +27,10 @@ extern char intype[intype_bytes];   // type text of the last META line read, NUL
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();
 
+// Lays blank cells without a colour (screen code 32, colour 255) over the first 256 rows of
+// 40 cells, and makes the picture 40 wide and 1 high: the start of a stream or directory load.
+void store_start_listing();
+
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();
 

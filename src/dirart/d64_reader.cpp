@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t reset_rows = 256;  // rows of spaces laid under the listing
-constexpr std::size_t reset_cells = reset_rows * screen_columns;
 constexpr int id_column = 16;            // the ID field follows the disk name on row 0
 
 // A link may name any sector of a 40-track image, as far as the file holds it; bytes after
@@ -22,7 +20,6 @@ constexpr std::size_t largest_image_bytes = d64_sector_offset(d64_extended_track
 // Every sector can be read at most once, so the listing is bounded.
 constexpr std::size_t sector_count = largest_image_bytes / d64_sector_bytes;
 constexpr std::size_t most_rows = 1 + sector_count * dir_entries_per_sector;
-static_assert(reset_cells <= store_bytes);
 static_assert(most_rows * screen_columns <= store_bytes, "a full directory must fit in the store");
 
 struct d64_image {
@@ -119,10 +116,7 @@ int load_dir_d64(const char *path)
     image.length = std::fread(image.bytes.data(), 1, image.bytes.size(), file);
     std::fclose(file);
 
-    std::memset(screen, 32, reset_cells);
-    std::memset(colors, 255, reset_cells);
-    inwidth = screen_columns;
-    inheight = 1;
+    store_start_listing();
     if (read_header(image))
         read_directory(path, image);
     else

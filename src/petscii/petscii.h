@@ -2,6 +2,8 @@
 // screen editor follows, and the SEQ stream reader.
 #pragma once
 
+#include <vector>
+
 // PETSCII code -> the screen code the C64 shows for it. Control codes 0-31 and 128-159 map to
 // the reversed glyphs quote mode shows for them; no other entry has bit 7 set.
 extern const unsigned char petsciitoscreen[];
@@ -45,3 +47,22 @@ constexpr unsigned char petscii_shifted_space = 160;
 // Replays a PETSCII stream (a SEQ file) like the C64 screen editor and stores the screen it
 // draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
 [[nodiscard]] int load_seq(const char *path);
+
+// ---- SEQ line encoder and SEQ writer ----
+
+// Appends the PETSCII bytes that draw store rows first ... end - 1 when printed from the
+// top-left cell of those rows. frame is the animation frame these rows belong to: 0 writes
+// every cell and rebuilds the logical-line tables, later frames write only what changed since
+// the frame before. Line ends still pending at the end stay for the next call. Returns 0.
+int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int frame);
+
+// Drops the deferred line ends, as at the start of a file and after each frame's home code.
+void seq_drop_line_ends();
+
+// Writes the picture or the animation as a PETSCII stream (viewer 0), or behind the SEQ player
+// program (viewer 1). result_cannot_open when it cannot create the file.
+[[nodiscard]] int save_seq(const char *path, int viewer);
+
+// The two options: --save-seq and --save-seq-prg.
+[[nodiscard]] int save_seq_plain(const char *path);
+[[nodiscard]] int save_seq_with_player(const char *path);

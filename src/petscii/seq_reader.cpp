@@ -10,9 +10,7 @@
 
 namespace {
 
-constexpr std::size_t reset_cells = 256 * screen_columns;  // rows a load clears: 10,240 cells
 constexpr unsigned char no_color = 255;                    // stored until a colour code comes
-constexpr unsigned char blank_screen_code = 32;             // the space glyph
 constexpr long long store_rows = store_bytes / screen_columns;
 
 // The screen editor's state while one stream is replayed.
@@ -147,10 +145,7 @@ int load_seq(const char *path)
     std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    std::memset(screen, blank_screen_code, reset_cells);
-    std::memset(colors, no_color, reset_cells);
-    inwidth = screen_columns;
-    inheight = 1;
+    store_start_listing();
 
     editor e = {path, 0, 0, 0, no_color, false, 0, false};
     for (;;) {

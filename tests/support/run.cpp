@@ -40,6 +40,12 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err)
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
                              unsigned long file_size_limit, unsigned cpu_seconds)
 {
+    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit);
+}
+
+run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
+                             const std::string &dir, unsigned long file_size_limit)
+{
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
@@ -66,11 +72,11 @@ run_result run_glyphor_child(const std::vector<std::string> &words, const std::s
             setrlimit(RLIMIT_CPU, &limit);
         }
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(GLYPHOR_EXE));
+        argv.push_back(const_cast<char *>(program.c_str()));
         for (const std::string &word : words)
             argv.push_back(const_cast<char *>(word.c_str()));
         argv.push_back(nullptr);
-        execv(GLYPHOR_EXE, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(out_pipe[1]);

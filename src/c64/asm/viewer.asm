@@ -1,0 +1,228 @@
+; viewer: shows a picture on the text screen, scrolls a tall one row by row, or plays an
+; animation of 40 x 25 frames, for ever. glyphor fills in the parameter block and appends the
+; colour address, the screen block and the colour block behind the tag.
+;
+; The picture data lies in RAM with BASIC ROM banked in, so only data below $A000 is seen.
+
+;; export: mode charset frame_delay init_delay color_address screen_block
+
+vic_control      = $d011   ; bit 7 reads bit 8 of the raster line
+vic_raster       = $d012
+vic_memory       = $d018
+vic_irq_status   = $d019
+vic_irq_enable   = $d01a
+vic_border       = $d020
+vic_background   = $d021
+cia1_irq_control = $dc0d
+irq_vector       = $0314
+kernal_irq_exit  = $ea81   ; restores A, X, Y and returns from the interrupt
+video_matrix     = $0400
+color_ram        = $d800
+
+frame_bytes      = 1000    ; one 40 x 25 frame, and the extent a window must have in the block
+copy_pages       = 4       ; 1,024 bytes: the visible cells and the 24 that are not shown
+row_bytes        = 40
+still_frame_wait = 6
+still_init_wait  = 128
+irq_line         = $f8
+
+        * = $0801
+        .word basic_end, 0          ; link to the next line, line number 0
+        .byte $9e                   ; SYS
+        .text format(" %d", start)
+        .byte 0
+basic_end
+        .word 0                     ; end of the program
+        .byte 0
+
+; Parameters (filled in by glyphor) and the viewer's work fields.
+        .cerror * != $080f, "parameter block moved: ", *
+mode            .byte 0             ; 1 still picture, 0 animation
+charset         .byte 0             ; 0 upper case and graphics, else lower and upper case
+step            .word 0             ; bytes from one frame or window to the next
+end_bound       .word 0             ; the last start address of a whole frame or window
+frame_delay     .word 0             ; video frames, only the low byte is used; 0 waits 256
+init_delay      .word 0             ; the same, after the first frame
+        .fill $0900 - *, 0
+
+        .cerror * != $0900, "viewer code must start at $0900: ", *
+start
+        lda #$7f                    ; every CIA 1 interrupt off: no keyboard scan, no cursor
+        sta cia1_irq_control
+        lda cia1_irq_control
+        lda #0
+        sta vic_border
+        sta vic_background
+        sta vic_control             ; display off while the screen is set up
+        ldx #0
+-       sta color_ram,x
+        sta color_ram + $100,x
+        sta color_ram + $200,x
+        sta color_ram + $300,x
+        inx
+        bne -
+
+        ldx #$15                    ; video matrix $0400, upper case and graphics ROM set
+        lda charset
+        beq +
+        ldx #$17                    ; lower and upper case ROM set
++       stx vic_memory
+
+        lda #<irq
+        sta irq_vector
+        lda #>irq
+        sta irq_vector + 1
+        lda #irq_line
+        sta vic_raster
+        lda #$1b                    ; display on, text, 25 rows, raster compare bit 8 clear
+        sta vic_control
+        inc vic_irq_status
+        lda #1
+        sta vic_irq_enable
+
+        lda mode
+        beq animation
+        lda #row_bytes
+        ldx #0
+        stx frame_delay + 1
+        stx init_delay + 1
+        ldy #still_frame_wait       ; a still picture keeps its waits where an animation has its delays
+        sty frame_delay
+        ldy #still_init_wait
+        sty init_delay
+        jmp set_step
+animation
+        lda #<frame_bytes
+        ldx #>frame_bytes
+set_step
+        sta step
+        stx step + 1
+
+        ; end_bound = colour address - frame_bytes; no whole frame at all leaves 0
+        sec
+        lda color_address
+        sbc #<frame_bytes
+        sta end_bound
+        lda color_address + 1
+        sbc #>frame_bytes
+        sta end_bound + 1
+        bcs +
+        lda #0
+        sta end_bound
+        sta end_bound + 1
++
+
+        jsr rewind
+        jsr show
+        ldx init_delay
+        jsr wait
+cycle_hold
+        ldx init_delay
+        jsr wait
+cycle_start
+        jsr rewind
+        jsr show
+        ldx init_delay
+        jsr wait
+next_frame
+        lda end_bound + 1           ; stop when the source start lies past end_bound
+        cmp screen_source + 1
+        bcc cycle_end
+        bne +
+        lda end_bound
+        cmp screen_source
+        bcc cycle_end
++       jsr show
+        ldx frame_delay
+        jsr wait
+        jmp next_frame
+cycle_end
+        lda mode
+        beq cycle_start
+        bne cycle_hold
+
+; Both sources back to the first frame or window.
+rewind
+        lda #<screen_block
+        sta screen_source
+        lda #>screen_block
+        sta screen_source + 1
+        lda color_address
+        sta color_source
+        lda color_address + 1
+        sta color_source + 1
+        rts
+
+; Copies 1,024 bytes from each source to the screen and colour memory, then moves both
+; sources on by one step. The sources are the operands of the two loads.
+show
+        lda #>video_matrix
+        sta screen_target + 1
+        lda #>color_ram
+        sta color_target + 1
+        ldx #copy_pages
+        ldy #0
+-
+screen_source = * + 1
+        lda $ffff,y
+screen_target = * + 1
+        sta video_matrix,y
+color_source = * + 1
+        lda $ffff,y
+color_target = * + 1
+        sta color_ram,y
+        iny
+        bne -
+        inc screen_source + 1
+        inc screen_target + 1
+        inc color_source + 1
+        inc color_target + 1
+        dex
+        bne -
+
+        clc
+        lda screen_source
+        adc step
+        sta screen_source
+        lda screen_source + 1
+        adc step + 1
+        sec
+        sbc #copy_pages
+        sta screen_source + 1
+        clc
+        lda color_source
+        adc step
+        sta color_source
+        lda color_source + 1
+        adc step + 1
+        sec
+        sbc #copy_pages
+        sta color_source + 1
+        rts
+
+; Waits X video frames (0 waits 256): each ends when the raster passes from line 255 to 0.
+wait
+-       bit vic_control
+        bpl -
+-       bit vic_control
+        bmi -
+        dex
+        bne wait
+        rts
+
+irq
+        inc vic_irq_status
+        jmp kernal_irq_exit
+
+        .cerror * > $0b00, "viewer code runs into the tag: ", *
+        .fill $0b00 - *, $ea
+
+        .enc "screencodes"
+        .cdef "AZ", 1, "--", 45
+        .text "GLYPHOR-DATA"        ; nothing reads it
+        .enc "none"
+
+; Written by glyphor behind the program.
+color_address = *                   ; the colour block's address, low byte first
+screen_block = * + 2                ; frames or the tall picture, screen codes
+        .cerror color_address != $0b0c, "program must end at $0b0b: ", *

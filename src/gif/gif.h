@@ -1,0 +1,83 @@
+// GIF export: the screen rasteriser, the GIF89a stream writer and its stages (palette
+// learning, error diffusion, LZW coding, sub-blocks).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/output.h"
+
+// The 16 C64 colours as red, green, blue.
+extern const unsigned char cbmcolors[16][3];
+
+// Draws frame 0, or every animation frame, into a GIF file; result_ok or a failure result.
+[[nodiscard]] int save_gif(const char *path);
+
+// How much of the store one export draws, after every bound has been applied.
+struct gif_extent {
+    int columns;  // cells read per row, 0 ... 40; the rest of the row is background
+    int rows;     // pixel rows are 8 x rows
+    int frames;   // frames written, at least 1 when rows > 0
+};
+
+// Works out the extent for the current run state, warning once for each bound that cuts.
+// rows is 0 when there is nothing to draw.
+gif_extent gif_export_extent(const char *path);
+
+// Draws frame `frame` into `pixels` (320 x 8 x extent.rows pixels of red, green, blue, 0).
+void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
+
+// The state of one GIF file being written; a plain record that the three calls below share.
+struct GifWriter {
+    output_file file;                  // file.stream is null when the file could not be created
+    unsigned char palette[768];        // 256 entries of red, green, blue; unlearnt entries stay 0
+    std::int16_t width;                // picture size in pixels
+    std::int16_t height;
+    std::int16_t loopcount;            // NETSCAPE2.0 loop count; below 0 writes no looping block
+    std::int32_t colorcount;           // palette entries learnt and searched, 2 ... 255
+    std::int32_t tablebits;            // floor(log2(colorcount)): the colour table's size field
+    std::int32_t framesdone;           // images written so far
+};
+
+// Creates the file and writes the header and logical screen descriptor. On failure prints
+// "Error: Could not WriteGif to <path>" and returns a writer without a file.
+GifWriter gif_start(const char *path, int width, int height, int loopcount, int colorcount);
+
+// Appends one image of width x height pixels (4 bytes each, the 4th ignored) shown for
+// `delay` hundredths of a second; the first call also learns the palette from it.
+void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t delay);
+
+// Writes the trailer and finishes the file: result_ok, or a failure result.
+[[nodiscard]] int gif_end(GifWriter &writer);
+
+// Learns `colorcount` palette entries (red, green, blue) from `count` pixels of 4 bytes.
+void learn_palette(const unsigned char *pixels, std::size_t count, unsigned char *palette,
+                   int colorcount);
+
+// The quantiser's training schedule, exposed so that its decay can be checked alone.
+struct learning_phase {
+    int rate;    // pull of the winning neuron, in 1/1024
+    int radius;  // neighbourhood radius, in 1/64 of a neuron position
+    int size;    // neighbours pulled on each side; 0 when radius / 64 is 1 or less
+};
+learning_phase first_phase(int colorcount);
+learning_phase next_phase(const learning_phase &phase);
+// Pull of a neighbour `distance` neurons from the winner, in 1/262144.
+int neighbour_weight(const learning_phase &phase, int distance);
+// Pixels between samples, so that `count` samples visit every pixel once.
+std::size_t sampling_step(std::size_t count);
+// Samples between two decays.
+std::size_t phase_length(std::size_t count);
+
+// Maps `width` x `height` pixels to the nearest of `colorcount` palette entries with
+// Floyd-Steinberg error diffusion in storage order; one index per pixel into `indices`.
+void dither_frame(const unsigned char *pixels, int width, int height,
+                  const unsigned char *palette, int colorcount, unsigned char *indices);
+
+// LZW-codes `count` 8-bit indices as a GIF code stream (minimum code size 8), packed
+// least significant bit first; the bytes are not yet cut into sub-blocks.
+std::vector<unsigned char> lzw_encode(const unsigned char *indices, std::size_t count);
+
+// Appends `data` to `out` as GIF data sub-blocks of at most 255 bytes and the terminator.
+void put_sub_blocks(std::vector<unsigned char> &out, const unsigned char *data, std::size_t size);

@@ -1,0 +1,170 @@
+// The SEQ file and animation writer: frames the encoder's bytes with the character-set switch,
+// optional clear screen, home codes between animation frames and C*Base MCI commands, and puts
+// the SEQ player program in front of the stream for --save-seq-prg.
+#include <cstdio>
+#include <vector>
+
+#include "c64/seqviewer_image.inc"
+#include "core/messages.h"
+#include "core/output.h"
+#include "core/store.h"
+#include "petscii/petscii.h"
+
+namespace {
+
+constexpr unsigned char mci_command = 92;  // backslash in ASCII, the pound sign in PETSCII
+constexpr unsigned char mci_normal = 78;   // N: back to normal output
+constexpr unsigned char mci_sleep = 83;    // S and a digit: pause
+constexpr unsigned char digit_zero = 48;
+constexpr unsigned mci_long_step_ms = 300;  // one S9
+constexpr unsigned mci_short_step_ms = 33;  // one step of the digit of a shorter pause
+
+constexpr int ms_per_video_frame = 20;     // PAL
+constexpr unsigned player_load_address = 0x0801;
+constexpr unsigned player_read_limit = 0xa000;  // $A000: BASIC ROM hides the RAM from here on
+
+using byte_list = std::vector<unsigned char>;
+
+// The end address follows the image, and the stream follows the end address.
+static_assert(seqviewer_end_address == sizeof seqviewer);
+static_assert(seqviewer_stream == seqviewer_end_address + 2);
+
+unsigned char case_byte()
+{
+    return inchar == 1 ? petscii_lower_case : petscii_upper_case;
+}
+
+// An MCI command: the backslash, its letter, and a digit unless digit is 0.
+void put_mci(byte_list &out, unsigned char command, unsigned char digit)
+{
+    out.push_back(mci_command);
+    out.push_back(command);
+    if (digit != 0)
+        out.push_back(digit);
+}
+
+// Pauses of 300 ms (S9), one shorter pause in steps of 33 ms, then the end of the pause.
+void put_delay(byte_list &out, unsigned ms)
+{
+    for (; ms >= mci_long_step_ms; ms -= mci_long_step_ms) {
+        put_mci(out, mci_sleep, digit_zero + 9);
+        out.push_back(case_byte());  // the set already in use: keeps the screen unchanged
+    }
+    if (ms >= mci_short_step_ms) {
+        put_mci(out, mci_sleep, static_cast<unsigned char>(digit_zero + ms / mci_short_step_ms));
+        out.push_back(case_byte());
+    }
+    put_mci(out, mci_sleep, digit_zero);
+    put_mci(out, mci_normal, 0);
+}
+
+void put_still(const char *path, byte_list &out)
+{
+    const long long cells = static_cast<long long>(inwidth) * inheight;
+    const int rows = inwidth < 1 ? 0 : static_cast<int>(store_cells(path, 0, cells, inwidth) / inwidth);
+    if (clrbeforeseq == 2) {
+        save_seq_lines(out, 0, rows < 1 ? rows : 1, 0);
+        out.push_back(petscii_clear);
+        out.push_back(case_byte());
+        save_seq_lines(out, 1, rows, 0);
+        return;
+    }
+    if (clrbeforeseq == 1)
+        out.push_back(petscii_clear);
+    out.push_back(case_byte());
+    save_seq_lines(out, 0, rows, 0);
+}
+
+void put_animation(const char *path, byte_list &out)
+{
+    const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    // A frame larger than the store is cut to nothing; the product cannot overflow then.
+    const long long cells = frame_cells > static_cast<long long>(store_bytes)
+                                ? frame_cells
+                                : frame_cells * animframes;
+    const long long frames =
+        frame_cells < 1 ? 0
+                        : static_cast<long long>(store_cells(path, 0, cells, frame_cells)) / frame_cells;
+    if (clrbeforeseq == 1 || clrbeforeseq == 2)
+        out.push_back(petscii_clear);
+    out.push_back(case_byte());
+    for (long long f = 0; f < frames; f++) {
+        out.push_back(petscii_home);
+        seq_drop_line_ends();
+        const int first = static_cast<int>(f * inheight);
+        save_seq_lines(out, first, first + inheight, static_cast<int>(f));
+        if (usemci != 0)
+            put_delay(out, static_cast<unsigned>(f == 0 ? initdelayms : framedelayms));
+    }
+}
+
+void put_le16(std::FILE *out, unsigned value)
+{
+    std::fputc(value & 0xff, out);
+    std::fputc((value >> 8) & 0xff, out);
+}
+
+void write_player(const char *path, std::FILE *out, std::size_t stream_size)
+{
+    unsigned char image[sizeof seqviewer];
+    for (std::size_t i = 0; i < sizeof seqviewer; i++)
+        image[i] = seqviewer[i];
+    // Only the low bytes are read by the player.
+    const unsigned frame_delay = static_cast<unsigned>(framedelayms / ms_per_video_frame);
+    const unsigned init_delay = static_cast<unsigned>(initdelayms / ms_per_video_frame);
+    image[seqviewer_frame_delay] = frame_delay & 0xff;
+    image[seqviewer_frame_delay + 1] = (frame_delay >> 8) & 0xff;
+    image[seqviewer_init_delay] = init_delay & 0xff;
+    image[seqviewer_init_delay + 1] = (init_delay >> 8) & 0xff;
+    std::fwrite(image, 1, sizeof image, out);
+
+    const unsigned long long end_address =
+        player_load_address - 2 + seqviewer_stream + static_cast<unsigned long long>(stream_size);
+    if (end_address > player_read_limit)
+        warning(path, "warning: stream of %zu bytes too long for the player: it ends at $%llx, "
+                      "the player reads only below $a000\n",
+                stream_size, end_address);
+    put_le16(out, static_cast<unsigned>(end_address));
+}
+
+}  // namespace
+
+int save_seq(const char *path, int viewer)
+{
+    output_file out;
+    if (!output_open(out, path))
+        return result_cannot_open;
+    byte_list stream;
+    if (usemci != 0)
+        put_mci(stream, mci_normal, 0);
+    seq_drop_line_ends();
+    if (animframes != 0)
+        put_animation(path, stream);
+    else
+        put_still(path, stream);
+
+    if (viewer == 1)
+        write_player(path, out.stream, stream.size());
+    std::fwrite(stream.data(), 1, stream.size(), out.stream);
+    const int result = output_finish(out);
+    if (result != result_ok)
+        return result;
+    const char *suffix = viewer == 1 ? " (including viewer prg)" : "";
+    if (animframes != 0)
+        progress(path, "saving %d frames as petscii/seq animation, height: %d width: %d%s\n",
+                 animframes, inheight, inwidth, suffix);
+    else
+        progress(path, "saving %d frames as petscii/seq, height: %d width: %d%s\n", numframes,
+                 inheight, inwidth, suffix);
+    return result_ok;
+}
+
+int save_seq_plain(const char *path)
+{
+    return save_seq(path, 0);
+}
+
+int save_seq_with_player(const char *path)
+{
+    return save_seq(path, 1);
+}

@@ -1,0 +1,263 @@
+// The C64's own screen editor judges the SEQ streams: printed through CHROUT from a cleared,
+// homed screen, a stream must draw exactly the store's picture, or each animation frame in
+// turn, without ever scrolling the screen.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/store.h"
+#include "formats/formats.h"
+#include "petscii/petscii.h"
+#include "support/seq_machine.h"
+#include "support/store_test_fixture.h"
+
+namespace {
+
+constexpr unsigned char quote_code = 34;
+constexpr unsigned char space_code = 32;
+
+class SeqDrawing : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        std::string why;
+        machine = booted_machine(&why);
+        if (!machine)
+            GTEST_SKIP() << why;
+        inwidth = screen_columns;
+    }
+
+    // Prints the still picture's stream and compares the last screenful of its rows.
+    std::string draw_still()
+    {
+        const bytes stream = seq_stream_of_store();
+        if (!machine->print(stream))
+            return "CHROUT hung";
+        const int shown = inheight < screen_rows ? inheight : screen_rows;
+        return screen_differences(*machine, inheight - shown, shown, inchar) +
+               editor_state_differences(*machine);
+    }
+
+    // Prints the animation's stream frame by frame, comparing the screen after each frame.
+    std::string draw_animation()
+    {
+        const std::vector<bytes> parts = split_at_homes(seq_stream_of_store());
+        if (static_cast<int>(parts.size()) != animframes + 1)
+            return "the stream holds " + std::to_string(parts.size() - 1) + " home codes";
+        if (!machine->print(parts[0]))
+            return "CHROUT hung";
+        for (int f = 0; f < animframes; f++) {
+            if (!machine->print_raw(parts[f + 1]))
+                return "CHROUT hung in frame " + std::to_string(f);
+            const std::string differences =
+                screen_differences(*machine, static_cast<long long>(f) * inheight, inheight, inchar) +
+                editor_state_differences(*machine);
+            if (!differences.empty())
+                return "frame " + std::to_string(f) + ":\n" + differences;
+        }
+        return "";
+    }
+
+    std::unique_ptr<c64test::Machine> machine;
+};
+
+void put_cell(long long index, unsigned char code, int colour)
+{
+    screen[index] = code;
+    colors[index] = static_cast<unsigned char>(colour);
+}
+
+// Drawn rows: letters, digits and punctuation as their screen codes, '"' the quote; lower
+// case letters stand for the same letters reversed. Every cell gets `colour`.
+void draw(const std::vector<std::string> &rows, int colour, long long first_row = 0)
+{
+    for (std::size_t r = 0; r < rows.size(); r++)
+        for (int x = 0; x < screen_columns; x++) {
+            const char ch = x < static_cast<int>(rows[r].size()) ? rows[r][x] : ' ';
+            unsigned char code = static_cast<unsigned char>(ch);
+            if (ch >= 'A' && ch <= 'Z')
+                code = static_cast<unsigned char>(ch - 'A' + 1);
+            else if (ch >= 'a' && ch <= 'z')
+                code = static_cast<unsigned char>(0x80 | (ch - 'a' + 1));
+            put_cell((first_row + static_cast<long long>(r)) * screen_columns + x, code, colour);
+        }
+}
+
+// A cell of the kinds that make the encoder work: blanks, quotes, reversed cells, the codes
+// that print as spaces, any other glyph, in any colour.
+unsigned char random_code(std::mt19937 &rng)
+{
+    const int kind = static_cast<int>(rng() % 100);
+    if (kind < 25)
+        return space_code;
+    if (kind < 33)
+        return static_cast<unsigned char>(rng() % 4 == 0 ? quote_code | 0x80 : quote_code);
+    if (kind < 37)
+        return rng() % 2 ? 96 : 224;
+    if (kind < 42)
+        return 160;
+    return static_cast<unsigned char>(rng() % 256);
+}
+
+void random_rows(std::mt19937 &rng, long long first_row, int rows)
+{
+    int colour = static_cast<int>(rng() % 16);
+    for (int r = 0; r < rows; r++) {
+        const int shape = static_cast<int>(rng() % 10);
+        const int length = shape == 0 ? 0 : shape < 4 ? screen_columns
+                                                      : static_cast<int>(rng() % (screen_columns + 1));
+        for (int x = 0; x < screen_columns; x++) {
+            if (rng() % 3 == 0)
+                colour = static_cast<int>(rng() % 16);
+            put_cell((first_row + r) * screen_columns + x, x < length ? random_code(rng) : space_code,
+                     colour);
+        }
+    }
+}
+
+// The next frame: the frame before with a few cells changed, some in the last two columns.
+void random_changes(std::mt19937 &rng, int frame)
+{
+    const long long frame_cells = static_cast<long long>(inheight) * screen_columns;
+    const long long first = frame * frame_cells;
+    for (long long i = 0; i < frame_cells; i++) {
+        screen[first + i] = screen[first - frame_cells + i];
+        colors[first + i] = colors[first - frame_cells + i];
+    }
+    const int changes = static_cast<int>(rng() % 40);
+    for (int i = 0; i < changes; i++) {
+        const int row = static_cast<int>(rng() % inheight);
+        const int column = rng() % 3 == 0 ? screen_columns - 1 - static_cast<int>(rng() % 2)
+                                          : static_cast<int>(rng() % screen_columns);
+        put_cell(first + row * screen_columns + column, random_code(rng), static_cast<int>(rng() % 16));
+    }
+}
+
+struct still_case {
+    const char *name;
+    std::vector<std::string> rows;
+};
+
+const still_case still_cases[] = {
+    {"TwoLetters", {"HI"}},
+    {"FullRowsJoin", {std::string(40, 'A'), std::string(40, 'B'), "C", std::string(40, 'D')}},
+    {"QuotesInTheLastTwoColumns",
+     {std::string(38, '-') + "\"", std::string(39, '-') + "\"", std::string(38, '-') + "\"\"", "X"}},
+    {"QuoteRowsAndReversedQuotes", {"\"\"\"", "A\"b\"c", std::string(40, '"')}},
+    {"ReversedAndBlankRows", {"abc", "", "  d", "", ""}},
+    {"FullScreen", std::vector<std::string>(25, std::string(40, 'X'))},
+    {"FullScreenOfQuotes", std::vector<std::string>(25, std::string(40, '"'))},
+    {"QuoteBesideTheBottomRightCell", {"", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                                       "", "", "", "", "", "", "", "", "", "",
+                                       std::string(38, 'Z') + "\"Z"}},
+};
+
+void PrintTo(const still_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SeqStill : public SeqDrawing, public ::testing::WithParamInterface<still_case> {};
+
+TEST_P(SeqStill, DrawsThePicture)
+{
+    for (int charset = 0; charset < 2; charset++) {
+        SCOPED_TRACE(charset);
+        inheight = static_cast<int>(GetParam().rows.size());
+        inchar = charset;
+        draw(GetParam().rows, 7);
+        const std::string differences = draw_still();
+        EXPECT_EQ(differences, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, SeqStill, ::testing::ValuesIn(still_cases),
+                         [](const ::testing::TestParamInfo<still_case> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// The bottom row's last cells when they are quotes of different colours or reverse states:
+// quotes can only be printed in pairs there, and a pair shares its attributes.
+TEST_F(SeqDrawing, QuotesOfDifferentColoursBesideTheBottomRightCell)
+{
+    const std::string tails[] = {"Z\"\"Z", "Z\"\"\"", "\"\"\"Z", "Z\"\"\"\"Z", "ZZ\"z", "Z\"b\""};
+    for (const std::string &tail : tails) {
+        for (int animated = 0; animated < 2; animated++) {
+            SCOPED_TRACE(tail + (animated ? " animated" : " still"));
+            inheight = screen_rows;
+            animframes = animated;
+            std::vector<std::string> rows(screen_rows, std::string(10, 'X'));
+            rows.back() = std::string(screen_columns - tail.size(), 'Y') + tail;
+            draw(rows, 1);
+            for (int x = screen_columns - 5; x < screen_columns; x++)
+                colors[(screen_rows - 1) * screen_columns + x] = static_cast<unsigned char>(x % 16);
+            screen[(screen_rows - 1) * screen_columns + screen_columns - 2] |= animated ? 0x80 : 0;
+            const std::string differences = animated ? draw_animation() : draw_still();
+            EXPECT_EQ(differences, "");
+        }
+    }
+}
+
+TEST_F(SeqDrawing, BundledTovraSamplesDraw)
+{
+    for (const char *sample : {"examples/still.c", "examples/animation.c"}) {
+        SCOPED_TRACE(sample);
+        testing::internal::CaptureStdout();
+        const int loaded = load_tovra(source_path(sample).c_str());
+        (void)testing::internal::GetCapturedStdout();
+        ASSERT_EQ(loaded, 0);
+        animframes = numframes > 1 ? numframes : 0;
+        EXPECT_EQ(animframes ? draw_animation() : draw_still(), "");
+    }
+}
+
+TEST_F(SeqDrawing, RandomStillPictures)
+{
+    for (unsigned seed = 1; seed <= 300; seed++) {
+        std::mt19937 rng(seed);
+        inheight = 1 + static_cast<int>(rng() % screen_rows);
+        if (seed % 4 == 0)
+            inheight = screen_rows;
+        inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = seed % 5 == 0 ? 1 : 0;
+        random_rows(rng, 0, inheight);
+        const std::string differences = draw_still();
+        ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
+    }
+}
+
+TEST_F(SeqDrawing, TallPicturesShowTheirLastRows)
+{
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        std::mt19937 rng(seed);
+        inheight = screen_rows + 1 + static_cast<int>(rng() % 60);
+        if (seed % 8 == 0)
+            inheight = 300;  // taller than 255 rows
+        inchar = static_cast<int>(rng() % 2);
+        random_rows(rng, 0, inheight);
+        const std::string differences = draw_still();
+        ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
+    }
+}
+
+TEST_F(SeqDrawing, RandomAnimations)
+{
+    for (unsigned seed = 1; seed <= 200; seed++) {
+        std::mt19937 rng(seed);
+        inheight = seed % 2 ? screen_rows : 1 + static_cast<int>(rng() % screen_rows);
+        animframes = 2 + static_cast<int>(rng() % 5);
+        inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = seed % 5 == 0 ? 1 + static_cast<int>(rng() % 2) : 0;
+        random_rows(rng, 0, inheight);
+        for (int f = 1; f < animframes; f++)
+            random_changes(rng, f);
+        const std::string differences = draw_animation();
+        ASSERT_EQ(differences, "") << "seed " << seed << ", " << animframes << " frames of "
+                                   << inheight << " rows";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The SEQ player program, run on the test machine: LOAD, RUN, watch what it draws.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "c64/seqviewer_image.inc"
+#include "core/store.h"
+#include "petscii/petscii.h"
+#include "support/seq_machine.h"
+#include "support/store_test_fixture.h"
+
+namespace {
+
+constexpr uint16_t player_entry = 0x0a00;
+constexpr uint16_t player_code_end = 0x0b15;
+constexpr uint16_t address_of(std::size_t offset)  // file offset 2 is $0801
+{
+    return static_cast<uint16_t>(0x0801 + offset - 2);
+}
+constexpr uint64_t cycle_limit = 400'000'000;
+
+class SeqPlayer : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        std::string why;
+        machine = booted_machine(&why);
+        if (!machine)
+            GTEST_SKIP() << why;
+        inwidth = screen_columns;
+        inheight = screen_rows;
+    }
+    // Saves the store with the player, loads it and types RUN; true once the player runs.
+    bool start_player()
+    {
+        temp_dir dir;
+        const std::string path = dir.file("player.prg");
+        testing::internal::CaptureStdout();
+        const int result = save_seq(path.c_str(), 1);
+        (void)testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0);
+        machine->load_prg(read_file(path));
+        machine->run_basic_program();
+        return machine->run_until(
+            [](c64test::Machine &m) { return m.pc() >= player_entry && m.pc() < player_code_end; },
+            cycle_limit);
+    }
+    bool run_to(std::size_t label_offset)
+    {
+        return machine->run_until_pc(address_of(label_offset), cycle_limit);
+    }
+    std::string blank_screen_differences()
+    {
+        return screen_differences(*machine, 0, 0, 0);
+    }
+    std::unique_ptr<c64test::Machine> machine;
+};
+
+void random_picture(unsigned seed, long long first_row, int rows)
+{
+    std::mt19937 rng(seed);
+    for (long long i = first_row * screen_columns; i < (first_row + rows) * screen_columns; i++) {
+        const unsigned kind = rng() % 8;
+        screen[i] = kind < 3 ? 32 : kind == 3 ? 34 : static_cast<unsigned char>(rng() % 256);
+        colors[i] = static_cast<unsigned char>(rng() % 16);
+    }
+}
+
+TEST_F(SeqPlayer, ShowsThePictureAfterTheInitialDelayAndReplaysItOnSpace)
+{
+    random_picture(7, 0, inheight);
+    inchar = 1;
+    initdelayms = 1000;  // 50 video frames
+    ASSERT_TRUE(start_player());
+    machine->run_frames(40);
+    EXPECT_EQ(blank_screen_differences(), "") << "still in the initial delay";
+    EXPECT_EQ(machine->border(), 0);
+    EXPECT_EQ(machine->background(), 0);
+    ASSERT_TRUE(run_to(seqviewer_wait_for_space));
+    EXPECT_EQ(screen_differences(*machine, 0, inheight, inchar), "");
+    // The hollow cursor sprite over the editor's cursor, in the text colour.
+    const int column = machine->ram(0xd3) % screen_columns;
+    EXPECT_EQ(machine->ram(0x07f8), 0x25);
+    EXPECT_EQ(machine->peek(0xd000) | (machine->peek(0xd010) & 1) << 8, (column + 3) * 8);
+    EXPECT_EQ(machine->peek(0xd001), machine->ram(0xd6) * 8 + 50);
+    EXPECT_EQ(machine->peek(0xd027) & 0x0f, machine->ram(0x0286) & 0x0f);
+
+    machine->hold_space(true);
+    machine->run_frames(2);
+    machine->hold_space(false);
+    machine->run_frames(10);
+    EXPECT_NE(machine->pc(), address_of(seqviewer_wait_for_space));
+    EXPECT_EQ(blank_screen_differences(), "") << "the replay starts on a cleared screen";
+    ASSERT_TRUE(run_to(seqviewer_wait_for_space));
+    EXPECT_EQ(screen_differences(*machine, 0, inheight, inchar), "");
+}
+
+TEST_F(SeqPlayer, PausesOnEachFrameOfAnAnimation)
+{
+    animframes = 4;
+    random_picture(11, 0, inheight);
+    for (int f = 1; f < animframes; f++) {
+        for (int i = 0; i < inheight * screen_columns; i++) {
+            screen[f * inheight * screen_columns + i] = screen[(f - 1) * inheight * screen_columns + i];
+            colors[f * inheight * screen_columns + i] = colors[(f - 1) * inheight * screen_columns + i];
+        }
+        random_picture(100 + f, f * inheight + f, 3);  // three changed rows
+    }
+    initdelayms = 100;
+    framedelayms = 200;
+    ASSERT_TRUE(start_player());
+    // The pause after frame f's home code shows frame f - 1; the end shows the last frame.
+    ASSERT_TRUE(run_to(seqviewer_home_pause));
+    EXPECT_EQ(blank_screen_differences(), "");
+    for (int f = 1; f < animframes; f++) {
+        SCOPED_TRACE(f);
+        machine->run_frames(1);
+        ASSERT_TRUE(run_to(seqviewer_home_pause));
+        EXPECT_EQ(screen_differences(*machine, (f - 1) * inheight, inheight, inchar), "");
+    }
+    ASSERT_TRUE(run_to(seqviewer_wait_for_space));
+    EXPECT_EQ(screen_differences(*machine, (animframes - 1) * inheight, inheight, inchar), "");
+}
+
+}  // namespace
