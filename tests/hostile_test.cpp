@@ -81,7 +81,13 @@ protected:
         const run_result failed =
             run_glyphor_child(plus(load, {GetParam(), target}), dir.path, file_size_limit);
         EXPECT_EQ(failed.status, 255);
-        EXPECT_EQ(failed.out, loaded.out) << "a failed save printed its progress line";
+        // Some savers say on stdout that they cannot create their file; none may claim success.
+        const std::string progress_line = saved.out.substr(loaded.out.size());
+        EXPECT_EQ(failed.out.substr(0, loaded.out.size()), loaded.out);
+        if (!progress_line.empty()) {
+            EXPECT_EQ(failed.out.find(progress_line), std::string::npos)
+                << "a failed save printed its progress line";
+        }
         EXPECT_EQ(failed.err, saved.err + error_line);
         EXPECT_EQ(files_in(dir.path), before) << "a failed save left a file behind";
     }

@@ -40,11 +40,12 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err)
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
                              unsigned long file_size_limit, unsigned cpu_seconds)
 {
-    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit);
+    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit, cpu_seconds);
 }
 
 run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
-                             const std::string &dir, unsigned long file_size_limit)
+                             const std::string &dir, unsigned long file_size_limit,
+                             unsigned cpu_seconds)
 {
     int out_pipe[2];
     int err_pipe[2];
