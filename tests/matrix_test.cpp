@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "core/store.h"
 #include "petscii/petscii.h"
 #include "support/fixtures.h"
 #include "support/run.h"
@@ -21,6 +22,8 @@ enum class shape_kept {
     screen_40x25,    // the first 1,000 cells of the store, as one C64 screen
     rows_of_40,      // the cells in order, re-cut into whole rows of 40
     directory_rows,  // 16 name cells a row (21 in the header row), 40 wide after loading
+    stream_rows,     // rows of 40 down to the last one that shows something; a stream that
+                     // ends at the last column leaves the cursor on one more, empty, row
 };
 
 // What a format keeps of the screen codes.
@@ -28,6 +31,8 @@ enum class codes_kept {
     any,
     directory_legal,  // cells the saver reports as illegal in a file name become 0 (@)
     directory_names,  // as directory_legal, and each code goes through its name byte (PETSCII)
+    glyphs,           // what shows: the two blank codes print alike (96 as 32, 224 as 160),
+                      // and a blank cell shows no colour
 };
 
 struct format_row {
@@ -42,6 +47,7 @@ struct format_row {
     bool charset;     // the character set comes back
     bool border_bg;   // border and background colour come back
     int store_colour;  // what the loader leaves in the colours past the picture
+    int rows_read_back;  // 0, or the most rows a picture may have to be read back exactly
     const char *loses;
 };
 
@@ -50,28 +56,37 @@ constexpr int low_nibble = 15;
 
 const format_row format_rows[] = {
     {"tovra", {"--save-tovra"}, {"--load-tovra"}, shape_kept::any, codes_kept::any, low_nibble,
-     true, true, 1, "frames after the first; the high bits of colour bytes"},
+     true, true, 1, 0, "frames after the first; the high bits of colour bytes"},
     {"tovra_prg", {"--save-tovra-prg"}, {"--load-tovra-prg"}, shape_kept::screen_40x25,
-     codes_kept::any, colours_kept, true, true, 1, "everything outside one 40 x 25 screen"},
+     codes_kept::any, colours_kept, true, true, 1, 0, "everything outside one 40 x 25 screen"},
     {"raw", {"--save-screen", "--save-colors"}, {"--load-screen", "--load-colors"},
-     shape_kept::rows_of_40, codes_kept::any, colours_kept, false, false, 1,
+     shape_kept::rows_of_40, codes_kept::any, colours_kept, false, false, 1, 0,
      "the width (rows of 40), character set, border and background"},
     {"dir_scr", {"--save-dir-scr"}, {"--load-screen"}, shape_kept::rows_of_40,
-     codes_kept::directory_legal, 1, false, false, 1,
+     codes_kept::directory_legal, 1, false, false, 1, 0,
      "codes illegal in file names, colours, width, character set, border and background"},
     {"dir_d64", {"--save-dir-d64"}, {"--load-dir-d64"}, shape_kept::directory_rows,
-     codes_kept::directory_names, 255, false, false, 255,
+     codes_kept::directory_names, 255, false, false, 255, 0,
      "all but 16 name cells a row (21 in row 0), codes without a name byte, colours, "
      "character set, border and background"},
+    {"seq", {"--save-seq"}, {"--load-seq"}, shape_kept::stream_rows, codes_kept::glyphs, low_nibble,
+     true, false, 255, screen_rows,
+     "the width (rows of 40), blank rows at the end, border and background; the high bits of "
+     "colours, the colour of blank cells, which of the two blank codes a cell holds, and "
+     "column 39 where the writer prints it by delete and insert (the reader follows neither); "
+     "a taller picture scrolls and is drawn through joined lines the reader does not follow, "
+     "so it is only written"},
+    {"seq_prg", {"--save-seq-prg"}, {}, shape_kept::any, codes_kept::any, colours_kept, false,
+     false, 1, 0, "written only"},
     {"dir_raw", {"--save-dir-raw"}, {}, shape_kept::any, codes_kept::any, colours_kept, false,
-     false, 1, "written only"},
-    {"prg", {"--save-prg"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1,
+     false, 1, 0, "written only"},
+    {"prg", {"--save-prg"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1, 0,
      "written only"},
-    {"ocp", {"--save-ocp"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1,
+    {"ocp", {"--save-ocp"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1, 0,
      "written only"},
     {"ocp_prg", {"--save-ocp-prg"}, {}, shape_kept::any, codes_kept::any, colours_kept, false,
-     false, 1, "written only"},
-    {"gif", {"--save-gif"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1,
+     false, 1, 0, "written only"},
+    {"gif", {"--save-gif"}, {}, shape_kept::any, codes_kept::any, colours_kept, false, false, 1, 0,
      "written only"},
 };
 
@@ -104,11 +119,36 @@ struct picture {
     bytes cells;    // width x height screen codes
     bytes colours;  // the same number of colour bytes
     std::uint8_t store_colour = 1;  // the colour bytes past the picture
+    bytes unknown;  // per cell: 0 kept, colour_unknown or cell_unknown
+    bool may_gain_row = false;  // one more blank row (code 32, colour 255) may follow
 };
 
-// Compares two stores field by field and names the first cell that differs.
-testing::AssertionResult same_picture(const picture &got, const picture &want)
+constexpr std::uint8_t colour_unknown = 1;  // the colour may come back as anything
+constexpr std::uint8_t cell_unknown = 2;    // code and colour may come back as anything
+
+constexpr std::uint8_t blank_code = 32;
+constexpr std::uint8_t shifted_blank_code = 96;
+constexpr std::uint8_t reverse_bit = 0x80;
+
+// The store less its last row, when that row is the blank one a stream reader may gain.
+bool drop_gained_row(picture &got, const picture &want)
 {
+    if (!want.may_gain_row || got.width != want.width || got.height != want.height + 1)
+        return false;
+    const std::size_t last_row = static_cast<std::size_t>(want.width) * want.height;
+    for (std::size_t i = last_row; i < got.cells.size(); i++)
+        if (got.cells[i] != blank_code || got.colours[i] != 255)
+            return false;
+    got.height--;
+    got.cells.resize(last_row);
+    got.colours.resize(last_row);
+    return true;
+}
+
+// Compares two stores field by field and names the first cells that differ.
+testing::AssertionResult same_picture(picture got, const picture &want)
+{
+    drop_gained_row(got, want);
     std::ostringstream why;
     if (got.width != want.width || got.height != want.height)
         why << "size " << got.width << "x" << got.height << ", wanted " << want.width << "x"
@@ -121,12 +161,18 @@ testing::AssertionResult same_picture(const picture &got, const picture &want)
     else if (got.cells.size() != want.cells.size() || got.colours.size() != want.colours.size())
         why << got.cells.size() << " cells and " << got.colours.size() << " colours, wanted "
             << want.cells.size();
-    for (std::size_t i = 0; why.str().empty() && i < got.cells.size(); i++)
-        if (got.cells[i] != want.cells[i] || got.colours[i] != want.colours[i])
+    for (std::size_t i = 0, shown = 0; why.tellp() == 0 && i < got.cells.size() && shown < 5; i++) {
+        const bool code_differs = got.cells[i] != want.cells[i] && want.unknown[i] != cell_unknown;
+        const bool colour_differs = got.colours[i] != want.colours[i] && want.unknown[i] == 0;
+        if (code_differs || colour_differs) {
             why << "cell " << i << " (row " << i / want.width << ", column " << i % want.width
                 << ") holds code " << int(got.cells[i]) << " colour " << int(got.colours[i])
-                << ", wanted code " << int(want.cells[i]) << " colour " << int(want.colours[i]);
-    if (why.str().empty())
+                << ", wanted code " << int(want.cells[i]) << " colour " << int(want.colours[i])
+                << "; ";
+            shown++;
+        }
+    }
+    if (why.tellp() == 0)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << why.str();
 }
@@ -149,9 +195,11 @@ picture recut(const picture &p, int width, int height)
     out.height = height;
     out.cells.clear();
     out.colours.clear();
+    out.unknown.clear();
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; i++) {
         out.cells.push_back(cell_at(p, i));
         out.colours.push_back(colour_at(p, i));
+        out.unknown.push_back(i < p.unknown.size() ? p.unknown[i] : 0);
     }
     return out;
 }
@@ -180,6 +228,7 @@ picture directory_layout(const picture &p)
     out.width = 40;
     out.cells.assign(static_cast<std::size_t>(40) * p.height, 32);
     out.colours.assign(out.cells.size(), 0);
+    out.unknown.assign(out.cells.size(), 0);
     for (int r = 0; r < p.height; r++)
         for (int c = 0; c < (r == 0 ? header_cells : name_cells); c++) {
             // Past the width a name holds shifted spaces, the ID field spaces.
@@ -191,10 +240,31 @@ picture directory_layout(const picture &p)
     return out;
 }
 
+// The stream reader does not follow delete and insert, with which the writer prints the last
+// cell of a row when the cursor must not move on (the screen's last row, a row the editor
+// would join to the next): the last column is not known where it shows something. Blank rows
+// at the bottom are not written; a cursor that wrapped at the end leaves one more row.
+picture stream_layout(const picture &p)
+{
+    const picture rows = recut(p, 40, p.width * p.height / 40);
+    int shown = 1;
+    for (std::size_t i = 0; i < rows.cells.size(); i++)
+        if (rows.cells[i] != blank_code)
+            shown = static_cast<int>(i / 40) + 1;
+    picture out = recut(rows, 40, shown);
+    for (int r = 0; r < out.height; r++) {
+        const std::size_t last = static_cast<std::size_t>(r) * 40 + 39;
+        if (out.cells[last] != blank_code)
+            out.unknown[last] = cell_unknown;
+    }
+    out.may_gain_row = true;
+    return out;
+}
+
 // The picture as it comes back from a format, given what its saver printed on stderr.
 picture through(const format_row &row, picture p, const std::string &save_err)
 {
-    if (row.codes != codes_kept::any)
+    if (row.codes == codes_kept::directory_legal || row.codes == codes_kept::directory_names)
         for (const auto &[r, c] : reported_cells(save_err))
             if (r < p.height && c < p.width)
                 p.cells[static_cast<std::size_t>(r) * p.width + c] = 0;
@@ -203,13 +273,22 @@ picture through(const format_row &row, picture p, const std::string &save_err)
     case shape_kept::screen_40x25: p = recut(p, 40, 25); break;
     case shape_kept::rows_of_40: p = recut(p, 40, p.width * p.height / 40); break;
     case shape_kept::directory_rows: p = directory_layout(p); break;
+    case shape_kept::stream_rows: p = stream_layout(p); break;
     }
+    if (row.codes == codes_kept::glyphs)
+        for (std::size_t i = 0; i < p.cells.size(); i++) {
+            if ((p.cells[i] & ~reverse_bit) == shifted_blank_code)
+                p.cells[i] = static_cast<std::uint8_t>((p.cells[i] & reverse_bit) | blank_code);
+            if (p.cells[i] == blank_code && p.unknown[i] == 0)
+                p.unknown[i] = colour_unknown;
+        }
     if (row.colour_fill == low_nibble)
         for (std::uint8_t &c : p.colours)
             c &= 15;
-    else if (row.colour_fill != colours_kept)
-        for (std::uint8_t &c : p.colours)
-            c = static_cast<std::uint8_t>(row.colour_fill);
+    else if (row.colour_fill != colours_kept) {
+        p.colours.assign(p.colours.size(), static_cast<std::uint8_t>(row.colour_fill));
+        p.unknown.assign(p.colours.size(), 0);
+    }
     if (!row.charset)
         p.charset = 0;
     if (!row.border_bg)
@@ -255,6 +334,7 @@ picture read_dump(const temp_dir &dir)
         p.cells.assign(cells.begin() + 2, cells.end());
     if (colours.size() >= 2)
         p.colours.assign(colours.begin() + 2, colours.end());
+    p.unknown.assign(p.colours.size(), 0);
     const bytes source = read_file(dir.file("dump.c"));
     const std::string text(source.begin(), source.end());
     const std::size_t second_line = text.find('\n') + 1;
@@ -276,7 +356,8 @@ struct matrix_picture {
 // bits, as colour memory read back on a C64 does.
 picture every_code(int width, int height, int charset, int border, int background, int seed)
 {
-    picture p{width, height, charset, border, background, {}, {}, 1};
+    picture p{width, height, charset, border, background, {}, {}, 1,
+              bytes(static_cast<std::size_t>(width) * height, 0)};
     for (int i = 0; i < width * height; i++) {
         p.cells.push_back(static_cast<std::uint8_t>(i * 7 + seed));
         p.colours.push_back(static_cast<std::uint8_t>((i + seed) % 16 | (i % 11 == 0 ? 0xf0 : 0)));
@@ -316,6 +397,11 @@ void PrintTo(const matrix_picture &m, std::ostream *os)
     *os << m.name;
 }
 
+bool readable(const format_row &row, const picture &p)
+{
+    return row.rows_read_back == 0 || p.height <= row.rows_read_back;
+}
+
 class Matrix : public testing::TestWithParam<matrix_picture> {};
 
 TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
@@ -338,7 +424,16 @@ TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
         const run_result made =
             run_glyphor_child(plus(original, with_files(source.save, "source")), dir.path);
         ASSERT_EQ(made.status, 0) << source.name << ": " << made.err;
-        const picture loaded = through(source, m.content, made.err);
+        // What the source format gave back is what the paths from it start with.
+        ASSERT_EQ(run_glyphor_child(plus(with_files(source.load, "source"), dump_words), dir.path)
+                      .status,
+                  0);
+        picture loaded = read_dump(dir);
+        loaded.store_colour = static_cast<std::uint8_t>(source.store_colour);
+        if (readable(source, m.content)) {
+            EXPECT_TRUE(same_picture(loaded, through(source, m.content, made.err)))
+                << "tovra -> " << source.name << " (loses " << source.loses << ")";
+        }
         for (const format_row &target : format_rows) {
             if (!available(target))
                 continue;
@@ -348,7 +443,7 @@ TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
                 plus(with_files(source.load, "source"), with_files(target.save, "target")),
                 dir.path);
             ASSERT_EQ(saved.status, 0) << saved.err;
-            if (target.load.empty()) {
+            if (target.load.empty() || !readable(target, loaded)) {
                 for (std::size_t i = 0; i < target.save.size(); i++)
                     EXPECT_FALSE(read_file(dir.file("target." + std::to_string(i))).empty());
                 continue;
