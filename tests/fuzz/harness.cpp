@@ -136,6 +136,10 @@ void fuzz_loader(const char *load_option, const std::uint8_t *data, std::size_t 
     write_input(input, data, size);
     std::vector<std::string> words = {load_option, input};
     for (const char *save : options_of(option_kind::save)) {
+        // A GIF costs a hundred times what the other savers do under the fuzzer's
+        // instrumentation; the sequence harness gives it the loaders' results instead.
+        if (std::strcmp(save, "--save-gif") == 0)
+            continue;
         words.push_back(save);
         words.push_back(scratch_file(save + std::strlen("--save-")));
     }

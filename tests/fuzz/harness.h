@@ -16,7 +16,7 @@ extern const std::size_t fuzz_target_count;
 bool fuzz_run(const char *name, const std::uint8_t *data, std::size_t size);
 
 // Writes `data` to a file and runs `glyphor <load_option> <file>`, then every saver of the
-// option table on what was loaded.
+// option table but --save-gif on what was loaded.
 void fuzz_loader(const char *load_option, const std::uint8_t *data, std::size_t size);
 
 // Reads a random sequence of loads, transforms and saves from the head of `data`; the rest is
