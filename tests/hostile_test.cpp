@@ -132,6 +132,24 @@ TEST_P(HostileSave, FullDiskKeepsTheOldFile)
     EXPECT_EQ(std::string(old.begin(), old.end()), "the earlier output, which must survive");
 }
 
+// A save through a symbolic link replaces the file the link names, as writing the path would,
+// and the link stays a link; a dangling link gets its file.
+TEST_P(HostileSave, LinkIsWrittenThrough)
+{
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    write_text(dir.file("real.out"), "old");
+    std::filesystem::create_symlink("real.out", dir.file("link.out"));
+    std::filesystem::create_symlink("made.out", dir.file("dangling.out"));
+    for (const char *link : {"link.out", "dangling.out"}) {
+        SCOPED_TRACE(link);
+        const run_result result = run_glyphor_child(plus(load, {GetParam(), link}), dir.path);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
+    }
+    EXPECT_EQ(read_file(dir.file("real.out")), read_file(dir.file("fine.out")));
+    EXPECT_EQ(read_file(dir.file("made.out")), read_file(dir.file("fine.out")));
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_starting("--save-")),
                          test_name);
 
