@@ -47,7 +47,8 @@ struct format_row {
     bool charset;     // the character set comes back
     bool border_bg;   // border and background colour come back
     int store_colour;  // what the loader leaves in the colours past the picture
-    int rows_read_back;  // 0, or the most rows a picture may have to be read back exactly
+    int stream_rows;  // 0 for a file; for a stream, the most rows a picture may have to be read
+                      // back exactly (an animation, drawn from home again and again, is not)
     const char *loses;
 };
 
@@ -346,11 +347,32 @@ picture read_dump(const temp_dir &dir)
     return p;
 }
 
+// How the frames of a picture are loaded before the first save.
+enum class frames_as {
+    one_picture,  // a single frame
+    tall_picture,  // --mergeframes: the frames as one picture of all their rows
+    animation,     // --mergeanim: the savers that can write frames write them all; the
+                   // others keep frame 0, and a SEQ animation (drawn from home again and
+                   // again) is not read back, since the reader does not follow home
+};
+
 struct matrix_picture {
     const char *name;
-    picture content;
-    int frames;  // loaded as this many frames of height / frames rows, then --mergeframes
+    picture content;  // every frame, one after another
+    int frames;
+    frames_as loaded_as;
 };
+
+// Frame 0 of a picture of `frames` frames.
+picture first_frame(picture p, int frames)
+{
+    p.height /= frames;
+    const std::size_t cells = static_cast<std::size_t>(p.width) * p.height;
+    p.cells.resize(cells);
+    p.colours.resize(cells);
+    p.unknown.resize(cells);
+    return p;
+}
 
 // Every screen code, reverse ones included, and every colour; some colour bytes carry high
 // bits, as colour memory read back on a C64 does.
@@ -366,10 +388,11 @@ picture every_code(int width, int height, int charset, int border, int backgroun
 }
 
 const matrix_picture matrix_pictures[] = {
-    {"UpperCase40x25", every_code(40, 25, 0, 14, 6, 0), 1},
-    {"LowerCase40x25", every_code(40, 25, 1, 2, 11, 3), 1},
-    {"Narrow12x10", every_code(12, 10, 1, 5, 0, 1), 1},
-    {"ThreeFramesMerged", every_code(40, 75, 1, 0, 15, 5), 3},
+    {"UpperCase40x25", every_code(40, 25, 0, 14, 6, 0), 1, frames_as::one_picture},
+    {"LowerCase40x25", every_code(40, 25, 1, 2, 11, 3), 1, frames_as::one_picture},
+    {"Narrow12x10", every_code(12, 10, 1, 5, 0, 1), 1, frames_as::one_picture},
+    {"ThreeFramesMerged", every_code(40, 75, 1, 0, 15, 5), 3, frames_as::tall_picture},
+    {"FourFramesAnimated", every_code(40, 100, 0, 9, 3, 2), 4, frames_as::animation},
 };
 
 std::vector<std::string> with_files(const std::vector<const char *> &options,
@@ -399,7 +422,7 @@ void PrintTo(const matrix_picture &m, std::ostream *os)
 
 bool readable(const format_row &row, const picture &p)
 {
-    return row.rows_read_back == 0 || p.height <= row.rows_read_back;
+    return row.stream_rows == 0 || p.height <= row.stream_rows;
 }
 
 class Matrix : public testing::TestWithParam<matrix_picture> {};
@@ -410,29 +433,40 @@ TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
     temp_dir dir;
     write_text(dir.file("original.c"), tovra_source(m.content, m.frames));
     std::vector<std::string> original = {"--load-tovra", "original.c"};
-    if (m.frames > 1)
+    picture loaded_whole = m.content;
+    if (m.loaded_as == frames_as::tall_picture)
         original.push_back("--mergeframes");
+    if (m.loaded_as == frames_as::animation) {
+        original.push_back("--mergeanim");
+        loaded_whole = first_frame(m.content, m.frames);
+    }
     {
         SCOPED_TRACE("the original loads whole");
         ASSERT_EQ(run_glyphor_child(plus(original, dump_words), dir.path).status, 0);
-        ASSERT_TRUE(same_picture(read_dump(dir), m.content));
+        ASSERT_TRUE(same_picture(read_dump(dir), loaded_whole));
     }
     for (const format_row &source : format_rows) {
-        if (!available(source) || source.load.empty())
+        if (!available(source))
             continue;
+        SCOPED_TRACE(std::string("tovra -> ") + source.name + " (loses " + source.loses + ")");
         // The picture in the source format, written from the original.
         const run_result made =
             run_glyphor_child(plus(original, with_files(source.save, "source")), dir.path);
-        ASSERT_EQ(made.status, 0) << source.name << ": " << made.err;
+        ASSERT_EQ(made.status, 0) << made.err;
+        if (source.load.empty()) {
+            for (std::size_t i = 0; i < source.save.size(); i++)
+                EXPECT_FALSE(read_file(dir.file("source." + std::to_string(i))).empty());
+            continue;
+        }
         // What the source format gave back is what the paths from it start with.
         ASSERT_EQ(run_glyphor_child(plus(with_files(source.load, "source"), dump_words), dir.path)
                       .status,
                   0);
         picture loaded = read_dump(dir);
         loaded.store_colour = static_cast<std::uint8_t>(source.store_colour);
-        if (readable(source, m.content)) {
-            EXPECT_TRUE(same_picture(loaded, through(source, m.content, made.err)))
-                << "tovra -> " << source.name << " (loses " << source.loses << ")";
+        const bool animated_stream = m.loaded_as == frames_as::animation && source.stream_rows != 0;
+        if (readable(source, loaded_whole) && !animated_stream) {
+            EXPECT_TRUE(same_picture(loaded, through(source, loaded_whole, made.err)));
         }
         for (const format_row &target : format_rows) {
             if (!available(target))
