@@ -15,6 +15,7 @@
 #include "dirart/dirart.h"
 #include "machine/c64.h"
 #include "petscii/petscii.h"
+#include "support/drive_listing.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"
@@ -535,41 +536,6 @@ TEST(D64Cli, ReloadedDirectoryComesBackWithSpacesForShiftedSpaces)
 
 // --- The C64 lists it ------------------------------------------------------------------------
 
-// The directory as a 1541 sends it for LOAD"$",8: a BASIC program with one line per entry,
-// the block count as the line number and the name between quotes, cut at the first $A0.
-bytes drive_listing(const bytes &image, std::size_t entries)
-{
-    bytes program = {0x01, 0x08};
-    const auto add_line = [&program](const bytes &text) {
-        const std::size_t next = 0x0801 + (program.size() - 2) + 4 + text.size() + 1;
-        program.insert(program.end(), {static_cast<std::uint8_t>(next & 0xff),
-                                       static_cast<std::uint8_t>(next >> 8), 0, 0});
-        program.insert(program.end(), text.begin(), text.end());
-        program.push_back(0);
-    };
-    const std::size_t h = d64_header_offset;
-    bytes header = {0x12, 0x22};
-    header.insert(header.end(), image.begin() + static_cast<long>(h + header_disk_name_offset),
-                  image.begin() + static_cast<long>(h + header_disk_name_offset + 16));
-    header.insert(header.end(), {0x22, 0x20});
-    header.insert(header.end(), image.begin() + static_cast<long>(h + header_id_offset),
-                  image.begin() + static_cast<long>(h + header_id_offset + 5));
-    add_line(header);
-    for (std::size_t i = 0; i < entries; i++) {
-        const std::size_t entry = d64_first_dir_offset + i / 8 * 256 + i % 8 * 32;
-        bytes text = {0x20, 0x20, 0x20, 0x22};
-        std::size_t length = 0;
-        while (length < 16 && image[entry + dir_entry_name_offset + length] != shifted_space)
-            text.push_back(image[entry + dir_entry_name_offset + length++]);
-        text.push_back(0x22);
-        text.insert(text.end(), 16 - length, 0x20);
-        text.insert(text.end(), {0x20, 0x50, 0x52, 0x47, 0x20, 0x20});  // " PRG  "
-        add_line(text);
-    }
-    program.insert(program.end(), {0, 0});
-    return program;
-}
-
 using C64Listing = StoreTest;
 
 TEST_F(C64Listing, ListedNamesShowThePicture)
@@ -596,7 +562,7 @@ TEST_F(C64Listing, ListedNamesShowThePicture)
 
     auto machine = std::make_unique<c64test::Machine>();
     ASSERT_TRUE(machine->boot());
-    machine->load_prg(drive_listing(image, entries));
+    machine->load_prg(drive_listing(image));
     ASSERT_TRUE(machine->print({}));
     ASSERT_TRUE(machine->type("LIST\r"));
     ASSERT_TRUE(machine->wait_for_input()) << machine->screen_text();

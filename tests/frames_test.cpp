@@ -79,6 +79,18 @@ TEST_F(FrameOps, MergeFramesMakesOneTallPicture)
     EXPECT_EQ(animframes, 0);
 }
 
+// #13: an animation mark set before the merge must not survive it.
+TEST_F(FrameOps, MergeFramesAfterAnimationMarkLeavesAStill)
+{
+    fill_frames(4);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(merge_loops("1"), 0);
+    ASSERT_EQ(merge_frames(nullptr), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(inheight, 200);
+    EXPECT_EQ(animframes, 0);
+}
+
 TEST_F(FrameOps, MergeAnimCopiesTheFrameCount)
 {
     fill_frames(5);

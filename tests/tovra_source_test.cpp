@@ -386,7 +386,8 @@ TEST(TovraExamples, CommittedFilesMatchTheirDrawings)
                                 source_path("tools/draw_examples.py") + " " + dir.path;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    for (const char *name : {"animation.c", "still.c"}) {
+    for (const char *name : {"animation.c", "still.c", "still-upper.c", "still-upper-screen.txt",
+                             "still-upper-colors.txt", "directory.c"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(read_file(dir.file(name)), read_file(source_path(std::string("examples/") + name)))
             << "examples/" << name << " is stale: run tools/draw_examples.py";
@@ -402,6 +403,7 @@ struct example_case {
 const example_case example_cases[] = {
     {"examples/animation.c", 8, 0, 6, 0},
     {"examples/still.c", 1, 1, 14, 6},
+    {"examples/still-upper.c", 1, 0, 14, 14},
 };
 
 TEST(TovraExamples, LoadThroughTheCommandLineAndConvertCleanly)

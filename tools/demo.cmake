@@ -1,32 +1,79 @@
-# Converts the bundled sample art into every output format, into OUT.
+# Converts the bundled sample art into every output format, into OUT. Run by
+# `cmake --workflow --preset demo` (target `demo`) with GLYPHOR, EXAMPLES and OUT set.
+#
+# Each conversion() below is one glyphor run: a title, then its options. Inputs come from
+# EXAMPLES (written here as E/...), the run starts in OUT, so the outputs land there and replace
+# those of an earlier demo; later rows may read what earlier rows wrote.
+
 file(MAKE_DIRECTORY ${OUT})
+set(skipped "")
 
-# The Tovra C-source samples drawn by tools/draw_examples.py: a still and an eight-frame animation.
-execute_process(
-  COMMAND ${GLYPHOR}
-    --load-tovra ${EXAMPLES}/still.c
-    --save-tovra-prg ${OUT}/still.prg --save-tovra ${OUT}/still.c
-    --load-tovra ${EXAMPLES}/animation.c
-    --save-tovra-prg ${OUT}/animation-frame0.prg
-    --mergeanim --save-gif ${OUT}/animation.gif
-    --save-seq ${OUT}/animation.seq --save-seq-prg ${OUT}/animation-seq.prg
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "glyphor failed on the Tovra samples with status ${status}")
-endif()
+function(conversion title)
+  string(REGEX REPLACE "(^|;)E/" "\\1${EXAMPLES}/" words "${ARGN}")
+  execute_process(COMMAND ${GLYPHOR} ${words} WORKING_DIRECTORY ${OUT}
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
+  # An option this glyphor does not have yet is skipped with a note, not a failure.
+  if(errors MATCHES "unknown option: '([^']*)'")
+    set(skipped "${skipped}\n  ${title}: ${CMAKE_MATCH_1} is not in this glyphor yet" PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "glyphor failed (status ${status}) on: ${title}\n${errors}")
+  endif()
+  message(STATUS "${title}")
+  if(errors)
+    message(STATUS "  glyphor's warnings:\n${errors}")
+  endif()
+endfunction()
 
-# The raw screen sample.
-execute_process(
-  COMMAND ${GLYPHOR}
-    --load-screen ${EXAMPLES}/frame.scr --load-colors ${EXAMPLES}/frame.col
-    --save-screen ${OUT}/frame.scr --save-colors ${OUT}/frame.col
-    --save-prg ${OUT}/frame-viewer.prg
-    --save-ocp-prg ${OUT}/frame-hires.prg
-    --save-seq ${OUT}/frame.seq --save-seq-prg ${OUT}/frame-seq.prg
-    --save-dir-d64 ${OUT}/frame.d64 --save-dir-raw ${OUT}/frame.dir
-    --save-gif ${OUT}/frame.gif
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "glyphor failed with status ${status}")
+#          title                                   options
+conversion("Harbour light (upper case still): editor files, programs, SEQ, GIF, bitmap"
+  --load-tovra E/still-upper.c
+    --save-tovra harbour.c            --save-tovra-prg harbour-tovra.prg
+    --save-screen harbour.scr         --save-colors harbour.col
+    --save-prg harbour-viewer.prg     --save-seq harbour.seq
+    --save-seq-prg harbour-seq.prg    --save-ocp harbour.ocp
+    --save-ocp-prg harbour-hires.prg  --save-gif harbour.gif)
+conversion("Harbour light from its Sorvi export"
+  --load-sorvi-screen E/still-upper-screen.txt --load-sorvi-colors E/still-upper-colors.txt
+    --save-tovra harbour-sorvi.c)
+conversion("Welcome screen (lower case still): editor files, programs, SEQ, GIF, bitmap"
+  --load-tovra E/still.c
+    --save-tovra welcome.c            --save-tovra-prg welcome-tovra.prg
+    --save-screen welcome.scr         --save-colors welcome.col
+    --save-prg welcome-viewer.prg     --save-seq welcome.seq
+    --save-seq-prg welcome-seq.prg    --save-ocp welcome.ocp
+    --save-ocp-prg welcome-hires.prg  --save-gif welcome.gif)
+conversion("Welcome screen for a C*Base board: cleared first, MCI commands"
+  --load-tovra E/still.c --clr --mci --save-seq welcome-cbase.seq)
+conversion("Night flight (8 frames): animated GIF, SEQ, SEQ player, viewer"
+  --load-tovra E/animation.c --mergeanim
+    --save-gif night.gif  --save-seq night.seq  --save-seq-prg night-seq.prg
+    --save-prg night-viewer.prg  --save-tovra-prg night-frame0.prg)
+conversion("Night flight played twice over, faster"
+  --load-tovra E/animation.c --mergeloops 1 --initdelay 1000 --framedelay 60
+    --save-gif night-fast.gif  --save-prg night-fast.prg)
+conversion("Night flight as one tall picture (8 x 25 rows, scrolls in the viewer)"
+  --load-tovra E/animation.c --mergeframes --save-prg night-tall.prg --save-gif night-tall.gif)
+conversion("A SEQ stream back into a picture"
+  --load-seq harbour.seq --save-gif harbour-from-seq.gif --save-tovra harbour-from-seq.c)
+conversion("Directory art: a D64 image, raw names and screen codes"
+  --load-tovra E/directory.c
+    --save-dir-d64 directory.d64 --save-dir-raw directory.dir --save-dir-scr directory-dir.scr
+    --save-gif directory.gif)
+conversion("Directory art read back from the D64 image"
+  --load-dir-d64 directory.d64 --save-dir-raw directory-from-d64.dir --save-tovra directory-from-d64.c)
+conversion("Raw screen and colour sample"
+  --load-screen E/frame.scr --load-colors E/frame.col
+    --save-screen frame.scr --save-colors frame.col --save-prg frame-viewer.prg
+    --save-gif frame.gif)
+
+if(skipped)
+  message(STATUS "skipped, to come:${skipped}")
 endif()
-message(STATUS "glyphor wrote its output to ${OUT}")
+file(GLOB written RELATIVE ${OUT} ${OUT}/*)
+list(SORT written)
+list(JOIN written " " written)
+message(STATUS "glyphor wrote its output to ${OUT}:\n  ${written}\n"
+  "Open the .gif files in a web browser; load the .prg, .seq and .d64 files into any C64 "
+  "emulator (or copy them to a real C64's disk) and RUN the programs.")

@@ -5,6 +5,10 @@
 
 examples/animation.c  "Night flight": eight frames, upper case/graphics set
 examples/still.c      a bulletin board's welcome screen, lower/upper case set
+examples/still-upper.c  "Harbour light": a sunny coast, upper case/graphics set
+examples/still-upper-screen.txt, examples/still-upper-colors.txt
+                      the same picture as Sorvi's PETSCII Editor exports it
+examples/directory.c  directory art: a disk name and eleven file names, upper case set
 
 Every picture is drawn below as text: one layer of glyphs (box-drawing and block characters
 stand for the C64 glyphs that look like them), one layer of colour letters, and optionally a
@@ -89,9 +93,9 @@ def screen_code(ch, charset):
     raise ValueError(f"no glyph for {ch!r} in set {charset}")
 
 
-def check_layer(name, rows):
-    if len(rows) != HEIGHT:
-        raise ValueError(f"{name}: {len(rows)} rows, not {HEIGHT}")
+def check_layer(name, rows, height):
+    if len(rows) != height:
+        raise ValueError(f"{name}: {len(rows)} rows, not {height}")
     for number, row in enumerate(rows):
         if len(row) != WIDTH:
             raise ValueError(f"{name}: row {number} is {len(row)} wide, not {WIDTH}: {row!r}")
@@ -124,11 +128,11 @@ def paste(rows, top, left, art):
     return rows
 
 
-def frame_cells(glyphs, colours, reverse, charset, default_colour):
+def frame_cells(glyphs, colours, reverse, charset, default_colour, height=HEIGHT):
     """Screen codes and colour indices of one frame, row after row."""
-    check_layer('glyphs', glyphs)
-    check_layer('colours', colours)
-    check_layer('reverse', reverse)
+    check_layer('glyphs', glyphs, height)
+    check_layer('colours', colours, height)
+    check_layer('reverse', reverse, height)
     codes, indices = [], []
     for glyph_row, colour_row, reverse_row in zip(glyphs, colours, reverse):
         for ch, colour, inverted in zip(glyph_row, colour_row, reverse_row):
@@ -140,16 +144,22 @@ def frame_cells(glyphs, colours, reverse, charset, default_colour):
     return codes, indices
 
 
-def tovra_source(frames, charset, border, background):
+def tovra_source(frames, charset, border, background, height=HEIGHT):
     """The C source of all frames, each array as glyphor writes it, one META line at the end."""
     text = ''
     for number, (codes, indices) in enumerate(frames):
         text += f"unsigned char frame{number:04d}[]={{// border,bg,chars,colors\n{border},{background},\n"
         for cells in (codes, indices):
-            for row in range(HEIGHT):
+            for row in range(height):
                 text += ''.join(f"{v}," for v in cells[row * WIDTH:(row + 1) * WIDTH]) + '\n'
         text += "};\n"
-    return text + f"// META: {WIDTH} {HEIGHT} {'C64 lower' if charset == LOWER else 'C64 upper'}\n"
+    return text + f"// META: {WIDTH} {height} {'C64 lower' if charset == LOWER else 'C64 upper'}\n"
+
+
+def sorvi_export(cells):
+    """One buffer as Sorvi's PETSCII Editor exports it: a tab, then a row's values, each with a comma."""
+    return ''.join('\t' + ''.join(f"{v}," for v in cells[row * WIDTH:(row + 1) * WIDTH]) + '\n'
+                   for row in range(len(cells) // WIDTH))
 
 
 # --- Night flight ----------------------------------------------------------------------------
@@ -363,12 +373,191 @@ def welcome_frame():
     return codes, indices
 
 
+# --- Harbour light ---------------------------------------------------------------------------
+# A sunny coast in the upper case/graphics set: a lighthouse on a cliff, a sailing boat, gulls,
+# clouds and a sun in quadrant pixels, the sun glinting on the sea, and a caption.
+
+SUN_PIXELS = [
+    "...####...",
+    ".########.",
+    "##########",
+    "##########",
+    ".########.",
+    "...####...",
+]
+
+BIG_CLOUD_PIXELS = [
+    "......####..........",
+    "...#########..####..",
+    ".##################.",
+    "####################",
+    ".##################.",
+]
+
+SMALL_CLOUD_PIXELS = [
+    "..####....",
+    ".########.",
+    "##########",
+    ".#######..",
+]
+
+# Art laid over the scene: (top row, left column, glyphs, colours, reverse marks).
+LIGHTHOUSE = (1, 0, [
+    "   ◢█◣",
+    "─ ▐●▌ ─ ─ ─ ─",
+    "  ▀▀▀▀▀",
+    "   ███",
+    "   ███",
+    "   ███",
+    "   █●█",
+    "   ███",
+    "   ███",
+    "▄▄▄███▄▄▄▖",
+], [
+    "   rrr",
+    "y dyd y y y y",
+    "  ddddd",
+    "   rrr",
+    "   rrr",
+    "   www",
+    "   www",
+    "   rrr",
+    "   rrr",
+    "gggwwwgggg",
+], [
+    "", "", "", "", "", "",
+    "    #",      # a window: the sky shows through a reversed ball
+])
+
+BOAT = (5, 18, [
+    "     │◤",
+    "    ◢│█◣",
+    "   ◢█│██◣",
+    "  ◢██│███◣",
+    " ◢███│████◣",
+    "▜██████████▛",
+], [
+    "     nr",
+    "    lnww",
+    "   llnwww",
+    "  lllnwwww",
+    " llllnwwwww",
+    "nnnnnnnnnnnn",
+], [])
+
+GULLS = [(5, 14), (4, 25), (7, 11)]
+
+# Sea from row 11, foam on row 20, sand below; the cliff's width in each sea row.
+SEA_TOP, FOAM_ROW, SAND_TOP = 11, 20, 21
+CLIFF_WIDTHS = [10, 10, 9, 9, 8, 8, 8, 7, 7, 6]
+CLIFF_ROCK = [  # dark and light grey stones
+    "ddmmddddmm",
+    "dmmdddmmmd",
+    "ddddmmddd",
+    "mmddmmmdd",
+    "dmmmdddm",
+    "dddmmdmm",
+    "mdddmmmd",
+    "mmdddmd",
+    "ddmmmdd",
+    "dmmddm",
+]
+WAVES = [(12, 14), (13, 21), (15, 16), (15, 26), (17, 10), (17, 35), (19, 23), (18, 13)]
+SUN_GLINT = (11, 30, [
+    "─────",
+    " ─── ",
+    "── ──",
+    " ─ ─ ",
+    "  ─  ",
+])
+
+HARBOUR_CAPTION = [
+    "  GREETINGS FROM THE LIGHTHOUSE COAST   ",
+    " ♥ AN UPPER CASE STILL PICTURE, 40X25 ♥ ",
+]
+HARBOUR_CAPTION_COLOURS = [
+    "b" * WIDTH,
+    " r wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww r ",
+]
+
+
+def harbour_frame():
+    glyphs, colours, reverse = [' ' * WIDTH] * HEIGHT, [' ' * WIDTH] * HEIGHT, [' ' * WIDTH] * HEIGHT
+
+    def lay(top, left, art_glyphs, art_colours, art_reverse):
+        nonlocal glyphs, colours, reverse
+        glyphs = paste(glyphs, top, left, art_glyphs)
+        colours = paste(colours, top, left, art_colours)
+        reverse = paste(reverse, top, left, art_reverse)
+
+    for row in range(SEA_TOP, SAND_TOP):
+        glyphs[row], colours[row] = '█' * WIDTH, 'b' * WIDTH
+    # Foam: a reversed bottom quarter lets a strip of sky colour show under the last wave.
+    glyphs[FOAM_ROW], reverse[FOAM_ROW] = '▂' * WIDTH, '#' * WIDTH
+    for row in range(SAND_TOP, HEIGHT - 2):
+        glyphs[row], colours[row] = '█' * WIDTH, 'y' * WIDTH
+    for row, column in WAVES:
+        lay(row, column, ['╭╮'], ['bb'], ['##'])
+    top, left, glint = SUN_GLINT
+    lay(top, left, glint, [line.replace('─', 'b') for line in glint],
+        [line.replace('─', '#') for line in glint])
+    for dy, (width, rock) in enumerate(zip(CLIFF_WIDTHS, CLIFF_ROCK)):
+        lay(SEA_TOP + dy, 0, ['█' * width], [rock[:width]], [])
+
+    lay(1, 29, quadrant_art(SUN_PIXELS), ['yyyyy'] * 3, [])
+    lay(1, 13, quadrant_art(BIG_CLOUD_PIXELS), ['w' * 10] * 3, [])
+    lay(5, 31, quadrant_art(SMALL_CLOUD_PIXELS), ['w' * 5] * 2, [])
+    for row, column in GULLS:
+        lay(row, column, ['╲╱'], ['dd'], [])
+    lay(*LIGHTHOUSE)
+    lay(*BOAT)
+
+    glyphs[HEIGHT - 2:] = HARBOUR_CAPTION
+    colours[HEIGHT - 2:] = HARBOUR_CAPTION_COLOURS
+    reverse[HEIGHT - 2] = '#' * WIDTH
+    return frame_cells(glyphs, colours, reverse, UPPER, COLOURS['w'])
+
+
+# --- Directory art ---------------------------------------------------------------------------
+# A disk directory that lists as a picture: the disk name and ID on row 0, then one 16-character
+# file name per row, drawn only with glyphs that a quoted file name can hold.
+
+DIRECTORY_NAME, DIRECTORY_ID = "GLYPHOR SAMPLES ", "DA 2A"
+DIRECTORY_ART = [
+    "╭──────────────╮",
+    "│ ♥  PETSCII ♥ │",
+    "│  DIRECTORY   │",
+    "│     ART      │",
+    "├──────────────┤",
+    "│   ╱╲    ╱╲   │",
+    "│  ╱  ╲  ╱  ╲╱╲│",
+    "│╱╲    ╲╱    ╲ │",
+    "╰──────────────╯",
+    " ● ● ● ● ● ● ●  ",
+    "  ♠  ♣  ♥  ♦    ",
+]
+DIRECTORY_HEIGHT = 1 + len(DIRECTORY_ART)
+
+
+def directory_frame():
+    glyphs = [(DIRECTORY_NAME + DIRECTORY_ID).ljust(WIDTH)] + [row.ljust(WIDTH) for row in DIRECTORY_ART]
+    colours = [' ' * WIDTH] * DIRECTORY_HEIGHT
+    reverse = [' ' * WIDTH] * DIRECTORY_HEIGHT  # the C64 lists the disk name reversed by itself
+    return frame_cells(glyphs, colours, reverse, UPPER, COLOURS['B'], DIRECTORY_HEIGHT)
+
+
 def main():
     out = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / 'examples')
     out.mkdir(parents=True, exist_ok=True)
     night = [night_frame(number) for number in range(8)]
     (out / 'animation.c').write_text(tovra_source(night, UPPER, COLOURS['b'], COLOURS['k']))
     (out / 'still.c').write_text(tovra_source([welcome_frame()], LOWER, COLOURS['B'], COLOURS['b']))
+    harbour = harbour_frame()
+    (out / 'still-upper.c').write_text(tovra_source([harbour], UPPER, COLOURS['B'], COLOURS['B']))
+    (out / 'still-upper-screen.txt').write_text(sorvi_export(harbour[0]))
+    (out / 'still-upper-colors.txt').write_text(sorvi_export(harbour[1]))
+    (out / 'directory.c').write_text(
+        tovra_source([directory_frame()], UPPER, COLOURS['B'], COLOURS['b'], DIRECTORY_HEIGHT))
 
 
 if __name__ == '__main__':

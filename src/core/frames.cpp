@@ -86,6 +86,9 @@ int merge_frames(const char *)
     // Frames lie one after another, so they already are one tall picture; no byte moves.
     inheight = clamp_to_int(static_cast<long long>(numframes) * inheight);
     numframes = 0;
+    // The frames are gone: an earlier animation mark would make the savers read frames of the
+    // new height far past the merged picture.
+    animframes = 0;
     std::printf("mergeframes: merge %d frames, new height: %d width: %d\n", merged, inheight, inwidth);
     return result_ok;
 }

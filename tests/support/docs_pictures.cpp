@@ -1,0 +1,143 @@
+#include "support/docs_pictures.h"
+
+#include <unistd.h>
+
+#include "c64/seqviewer_image.inc"
+#include "gif/gif.h"
+#include "machine/c64.h"
+#include "support/drive_listing.h"
+#include "support/png.h"
+#include "support/run.h"
+
+namespace {
+
+constexpr int border_pixels = 32;  // each side, as much of the border as the pictures show
+constexpr int shot_width = c64test::render_width + 2 * border_pixels;
+constexpr int shot_height = c64test::render_height + 2 * border_pixels;
+constexpr unsigned settle_frames = 50;  // a second for a program to draw its picture
+constexpr std::uint64_t player_cycles = 400'000'000;
+
+struct glyphor_gif {
+    const char *name;
+    std::vector<std::string> options;  // the input options; the GIF is saved after them
+};
+
+// The gallery: the animation at the top of the README, then one picture of each sample.
+const glyphor_gif gifs[] = {
+    {"sample.gif", {"--load-tovra", "examples/animation.c", "--mergeanim"}},
+    {"harbour.gif", {"--load-tovra", "examples/still-upper.c"}},
+    {"welcome.gif", {"--load-tovra", "examples/still.c"}},
+    {"directory.gif", {"--load-tovra", "examples/directory.c"}},
+    {"frame.gif", {"--load-screen", "examples/frame.scr", "--load-colors", "examples/frame.col"}},
+};
+
+enum class show { run_and_wait, play_to_the_end, list_directory };
+
+struct c64_shot {
+    const char *name;
+    std::vector<std::string> options;  // make the file "program" in the run's folder
+    show how;
+};
+
+const c64_shot shots[] = {
+    {"c64-harbour-tovra.png", {"--load-tovra", "examples/still-upper.c", "--save-tovra-prg", "program"},
+     show::run_and_wait},
+    {"c64-welcome-viewer.png", {"--load-tovra", "examples/still.c", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-welcome-hires.png", {"--load-tovra", "examples/still.c", "--save-ocp-prg", "program"},
+     show::run_and_wait},
+    {"c64-night-seq-player.png",
+     {"--load-tovra", "examples/animation.c", "--mergeanim", "--save-seq-prg", "program"},
+     show::play_to_the_end},
+    {"c64-directory.png", {"--load-tovra", "examples/directory.c", "--save-dir-d64", "program"},
+     show::list_directory},
+};
+
+// --- the screenshots ------------------------------------------------------------------------
+
+bytes screenshot(const c64test::Machine &machine)
+{
+    const std::vector<std::uint8_t> screen = machine.render();
+    std::vector<std::uint8_t> shot(static_cast<std::size_t>(shot_width) * shot_height,
+                                   machine.border());
+    for (int y = 0; y < c64test::render_height; y++)
+        for (int x = 0; x < c64test::render_width; x++)
+            shot[static_cast<std::size_t>(y + border_pixels) * shot_width + x + border_pixels] =
+                screen[static_cast<std::size_t>(y) * c64test::render_width + x];
+    return png_indexed(shot, shot_width, shot_height, cbmcolors);
+}
+
+bool show_on_machine(c64test::Machine &machine, const bytes &file, show how, std::string *why)
+{
+    switch (how) {
+    case show::run_and_wait:
+        machine.load_prg(file);
+        machine.run_basic_program();
+        machine.run_frames(settle_frames);
+        return true;
+    case show::play_to_the_end:
+        machine.load_prg(file);
+        machine.run_basic_program();
+        if (machine.run_until_pc(static_cast<std::uint16_t>(0x0801 + seqviewer_wait_for_space - 2),
+                                 player_cycles))
+            return true;
+        *why = "the SEQ player did not finish the stream";
+        return false;
+    case show::list_directory:
+        machine.load_prg(drive_listing(file));
+        machine.print({});  // a clear screen, the cursor home
+        if (machine.type("LIST\r") && machine.wait_for_input())
+            return true;
+        *why = "LIST of the directory did not come back to READY";
+        return false;
+    }
+    return false;
+}
+
+// A folder where the runs find examples/ as in the source tree.
+struct run_folder {
+    temp_dir dir;
+    bool ready = symlink(source_path("examples").c_str(), dir.file("examples").c_str()) == 0;
+};
+
+}  // namespace
+
+std::vector<docs_picture> make_docs_pictures(std::string *why)
+{
+    if (!c64test::roms_available(why))
+        return {};
+    std::vector<docs_picture> pictures;
+    run_folder folder;
+    if (!folder.ready) {
+        *why = "cannot link examples/ into " + folder.dir.path;
+        return {};
+    }
+    for (const glyphor_gif &gif : gifs) {
+        std::vector<std::string> words = gif.options;
+        words.insert(words.end(), {"--save-gif", "picture.gif"});
+        const run_result run = run_glyphor_child(words, folder.dir.path);
+        if (run.status != 0) {
+            *why = std::string(gif.name) + ": glyphor failed: " + run.err;
+            return {};
+        }
+        pictures.push_back({gif.name, read_file(folder.dir.file("picture.gif"))});
+    }
+    for (const c64_shot &shot : shots) {
+        const run_result run = run_glyphor_child(shot.options, folder.dir.path);
+        if (run.status != 0) {
+            *why = std::string(shot.name) + ": glyphor failed: " + run.err;
+            return {};
+        }
+        c64test::Machine machine;
+        if (!machine.boot()) {
+            *why = "the test machine did not boot";
+            return {};
+        }
+        if (!show_on_machine(machine, read_file(folder.dir.file("program")), shot.how, why)) {
+            *why = std::string(shot.name) + ": " + *why;
+            return {};
+        }
+        pictures.push_back({shot.name, screenshot(machine)});
+    }
+    return pictures;
+}

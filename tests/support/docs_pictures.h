@@ -1,0 +1,17 @@
+// The pictures the README shows, made afresh: GIFs that the glyphor program writes of the
+// samples, and PNG screenshots of the test machine running the C64 programs glyphor writes.
+// tests/tools/docs_pictures.cpp writes them into docs/; a test checks the committed ones.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+struct docs_picture {
+    std::string name;  // file name in docs/
+    bytes content;
+};
+
+// Every picture, or an empty list with the reason in *why (ROM images missing, a run failed).
+std::vector<docs_picture> make_docs_pictures(std::string *why);
