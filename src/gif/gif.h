@@ -12,7 +12,16 @@
 extern const unsigned char cbmcolors[16][3];
 
 // Draws frame 0, or every animation frame, into a GIF file; result_ok or a failure result.
+// Uses every core the process may run on.
 [[nodiscard]] int save_gif(const char *path);
+
+// The same export with `threads` workers coding frames side by side (gif_frames_parallel);
+// 0 runs the reference stages one frame after another (draw_frame, gif_frame). Every thread
+// count writes the same bytes.
+[[nodiscard]] int save_gif_threads(const char *path, int threads);
+
+// The cores this process may run on, at least 1.
+int gif_cores();
 
 // How much of the store one export draws, after every bound has been applied.
 struct gif_extent {
@@ -27,6 +36,11 @@ gif_extent gif_export_extent(const char *path);
 
 // Draws frame `frame` into `pixels` (320 x 8 x extent.rows pixels of red, green, blue, 0).
 void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
+// Draws pixel row y (0 ... 8 x extent.rows - 1) of frame `frame` into `row` (320 pixels).
+void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row);
+
+// Display time of frame `frame` in hundredths of a second, cut to the file's 16 bits.
+int gif_frame_delay(int frame);
 
 // The state of one GIF file being written; a plain record that the three calls below share.
 struct GifWriter {
@@ -50,6 +64,16 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
 
 // Writes the trailer and finishes the file: result_ok, or a failure result.
 [[nodiscard]] int gif_end(GifWriter &writer);
+
+// The pieces of the file around the images: the global colour table with the looping block
+// (before the first image), and the head of one image (control block, descriptor, code size).
+void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer);
+void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay);
+
+// Writes all extent.frames images after gif_start, as gif_frame would one by one: learns the
+// palette from frame 0, then draws, maps and codes the frames on `threads` threads at once and
+// writes them in order. Memory stays bounded whatever the number of frames.
+void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int threads);
 
 // Learns `colorcount` palette entries (red, green, blue) from `count` pixels of 4 bytes.
 void learn_palette(const unsigned char *pixels, std::size_t count, unsigned char *palette,

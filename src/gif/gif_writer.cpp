@@ -44,8 +44,10 @@ int floor_log2(int value)
     return bits;
 }
 
+}  // namespace
+
 // The global colour table and the looping block, written once before the first image.
-void put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer)
+void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer)
 {
     const std::size_t table_bytes = 3u << (writer.tablebits + 1);
     out.insert(out.end(), writer.palette, writer.palette + table_bytes);
@@ -61,7 +63,7 @@ void put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer
     out.push_back(0x00);                            // block terminator
 }
 
-void put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay)
+void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay)
 {
     out.push_back(extension_introducer);
     out.push_back(graphic_control_label);
@@ -79,8 +81,6 @@ void put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, in
     out.push_back(0x00);                            // no local table, not interlaced
     out.push_back(lzw_minimum_code_size);
 }
-
-}  // namespace
 
 GifWriter gif_start(const char *path, int width, int height, int loopcount, int colorcount)
 {
@@ -121,8 +121,8 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
 
     std::vector<unsigned char> out;
     if (writer.framesdone == 0)
-        put_table_and_loop(out, writer);
-    put_image_head(out, writer, static_cast<std::uint16_t>(delay));
+        gif_put_table_and_loop(out, writer);
+    gif_put_image_head(out, writer, static_cast<std::uint16_t>(delay));
     const std::vector<unsigned char> codes = lzw_encode(indices.data(), count);
     put_sub_blocks(out, codes.data(), codes.size());
     write_out(writer, out);

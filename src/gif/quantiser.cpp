@@ -41,30 +41,34 @@ int size_for(int radius)
 }
 
 // The contest for one sample: every neuron gives up some frequency, the closest is held
-// back, and the neuron closest after bias wins.
+// back, and the neuron closest after bias wins. The distances are worked out for all neurons
+// first and searched after, which lets the compiler do the first loop several neurons at once.
 int contest(neuron *net, int count, const int *x)
 {
+    int distance[max_neurons];
+    int biased[max_neurons];
+    for (int i = 0; i < count; i++) {
+        neuron &n = net[i];
+        distance[i] = std::abs(n.value[0] - x[0]) + std::abs(n.value[1] - x[1]) +
+                      std::abs(n.value[2] - x[2]);
+        biased[i] = distance[i] - (n.bias >> bias_shift);
+        const int share = n.frequency >> frequency_shift;
+        n.frequency -= share;
+        n.bias += share * bias_per_frequency;
+    }
     int closest = 0;
     int closest_distance = best_start;
     int winner = 0;
     int winner_distance = best_start;
     for (int i = 0; i < count; i++) {
-        neuron &n = net[i];
-        int distance = 0;
-        for (int c = 0; c < channels; c++)
-            distance += std::abs(n.value[c] - x[c]);
-        if (distance < closest_distance) {
-            closest_distance = distance;
+        if (distance[i] < closest_distance) {
+            closest_distance = distance[i];
             closest = i;
         }
-        const int biased = distance - (n.bias >> bias_shift);
-        if (biased < winner_distance) {
-            winner_distance = biased;
+        if (biased[i] < winner_distance) {
+            winner_distance = biased[i];
             winner = i;
         }
-        const int share = n.frequency >> frequency_shift;
-        n.frequency -= share;
-        n.bias += share * bias_per_frequency;
     }
     net[closest].frequency += winner_frequency;
     net[closest].bias -= winner_bias;

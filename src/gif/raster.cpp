@@ -1,4 +1,5 @@
 // The GIF export: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a cell.
+#include <cstring>
 #include <vector>
 
 #include "c64/c64.h"
@@ -36,12 +37,14 @@ constexpr int max_rows = 32767 / cell_pixels;
 constexpr int loop_for_ever = 0;
 constexpr int palette_colors = 32;
 
-void put_pixel(unsigned char *pixel, const unsigned char *rgb)
+// A colour as the four bytes of a pixel.
+struct pixel_value {
+    unsigned char bytes[pixel_bytes];
+};
+
+pixel_value pixel_of(const unsigned char *rgb)
 {
-    pixel[0] = rgb[0];
-    pixel[1] = rgb[1];
-    pixel[2] = rgb[2];
-    pixel[3] = 0;
+    return {{rgb[0], rgb[1], rgb[2], 0}};
 }
 
 }  // namespace
@@ -73,49 +76,65 @@ gif_extent gif_export_extent(const char *path)
     return extent;
 }
 
-void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
+void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
     const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
-    const unsigned char *background = cbmcolors[bgcolor & 0x0f];
-    const std::size_t first = static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight);
-    for (int r = 0; r < extent.rows; r++) {
-        for (int c = 0; c < screen_columns; c++) {
-            const unsigned char *glyph = nullptr;
-            const unsigned char *foreground = background;
-            if (c < extent.columns) {
-                const std::size_t cell = (first + r) * static_cast<std::size_t>(inwidth) + c;
-                glyph = glyphs + screen[cell] * cell_pixels;
-                foreground = cbmcolors[colors[cell] & 0x0f];
-            }
-            for (int j = 0; j < cell_pixels; j++) {
-                const unsigned bits = glyph != nullptr ? glyph[j] : 0;
-                const std::size_t y = static_cast<std::size_t>(r) * cell_pixels + j;
-                unsigned char *pixel = pixels + (y * picture_width + c * cell_pixels) * pixel_bytes;
-                for (int k = 0; k < cell_pixels; k++, pixel += pixel_bytes)
-                    put_pixel(pixel, bits & (0x80u >> k) ? foreground : background);  // bit 7 leftmost
-            }
+    const pixel_value background = pixel_of(cbmcolors[bgcolor & 0x0f]);
+    const int r = y / cell_pixels;
+    const int j = y % cell_pixels;
+    const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
+                              static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
+    unsigned char *pixel = row;
+    for (int c = 0; c < screen_columns; c++) {
+        unsigned bits = 0;
+        pixel_value foreground = background;
+        if (c < extent.columns) {
+            bits = glyphs[screen[line + c] * cell_pixels + j];
+            foreground = pixel_of(cbmcolors[colors[line + c] & 0x0f]);
         }
+        for (int k = 0; k < cell_pixels; k++, pixel += pixel_bytes)  // bit 7 leftmost
+            std::memcpy(pixel, (bits & (0x80u >> k) ? foreground : background).bytes, pixel_bytes);
     }
 }
 
-int save_gif(const char *path)
+void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
+{
+    for (int y = 0; y < extent.rows * cell_pixels; y++)
+        draw_pixel_row(extent, frame, y,
+                       pixels + static_cast<std::size_t>(y) * picture_width * pixel_bytes);
+}
+
+int gif_frame_delay(int frame)
+{
+    const int milliseconds = frame == 0 ? initdelayms : framedelayms;
+    return (milliseconds / 10) & 0xffff;  // hundredths of a second, as the file keeps them
+}
+
+int save_gif_threads(const char *path, int threads)
 {
     const gif_extent extent = gif_export_extent(path);
     if (extent.rows == 0) {
         warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
         return result_reported;
     }
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.rows) * cell_pixels *
-                                      picture_width * pixel_bytes);
     GifWriter writer = gif_start(path, picture_width, extent.rows * cell_pixels, loop_for_ever,
                                  palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
-    int delay = initdelayms / 10;  // hundredths of a second
+    if (threads > 0) {
+        gif_frames_parallel(writer, extent, threads);
+        return gif_end(writer);
+    }
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.rows) * cell_pixels *
+                                      picture_width * pixel_bytes);
     for (int f = 0; f < extent.frames; f++) {
         draw_frame(extent, f, pixels.data());
-        gif_frame(writer, pixels.data(), static_cast<std::int16_t>(delay & 0xffff));
-        delay = framedelayms / 10;
+        gif_frame(writer, pixels.data(), static_cast<std::int16_t>(gif_frame_delay(f)));
     }
     return gif_end(writer);
+}
+
+int save_gif(const char *path)
+{
+    return save_gif_threads(path, gif_cores());
 }

@@ -1,0 +1,121 @@
+// The export on every core. Once the palette is learnt from frame 0, the frames no longer
+// depend on each other: each round hands a batch of frames to the workers, every frame coded
+// into its own output buffer by one worker with its own work memory, and after the workers
+// have been joined the buffers are written in frame order. Nothing is shared while the
+// workers run but what they only read (the store, the run state, the writer and the map) and
+// the counter that hands out the frames.
+#include <sched.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <system_error>
+#include <thread>
+
+#include "gif/gif_fast.h"
+
+namespace {
+
+constexpr int pixel_bytes = 4;
+// Output buffers of the frames in flight may take this much at worst; the frames per round
+// follow from it, so memory does not grow with the number of frames.
+constexpr std::size_t output_budget = 32u << 20;
+constexpr int frames_per_worker = 32;
+// Each worker holds some 80 KiB; past this many, more cores add memory, not speed.
+constexpr int max_workers = 64;  // a round's batch, so that workers seldom wait
+
+// The most an image can take: at most one code of at most 12 bits per pixel, a clear code
+// every 3,838 codes, a length byte every 255 bytes, and the head and the last codes.
+std::size_t worst_output(std::size_t pixels)
+{
+    return pixels * 3 / 2 + pixels / 128 + 1024;
+}
+
+void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
+}
+
+// An image coded in the current round, on a cache line of its own: its coder appends to it
+// byte by byte while other workers fill the images beside it.
+struct alignas(64) coded_image {
+    std::vector<unsigned char> bytes;
+};
+
+// One worker's part of a round: takes the round's frames one at a time until none is left, so a
+// worker that was held up leaves the rest to the others.
+void code_frames(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
+                 const gif_extent &extent, int first, int count, std::atomic<int> &next,
+                 std::vector<coded_image> &images)
+{
+    for (int k = next++; k < count; k = next++) {
+        images[k].bytes.clear();
+        code_frame(coder, map, writer, extent, first + k, images[k].bytes);
+    }
+}
+
+}  // namespace
+
+int gif_cores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int threads)
+{
+    const std::size_t pixels = static_cast<std::size_t>(writer.width) *
+                               static_cast<std::size_t>(writer.height);
+    {
+        std::vector<unsigned char> first(pixels * pixel_bytes);
+        draw_frame(extent, 0, first.data());
+        learn_palette(first.data(), pixels, writer.palette, writer.colorcount);
+    }
+    nearest_map map;
+    build_nearest_map(map, writer.palette, writer.colorcount);
+    std::vector<unsigned char> head;
+    gif_put_table_and_loop(head, writer);
+    write_out(writer, head);
+
+    const std::size_t affordable = output_budget / worst_output(pixels);
+    int batch = threads * frames_per_worker;
+    if (static_cast<std::size_t>(batch) > affordable)
+        batch = affordable > 0 ? static_cast<int>(affordable) : 1;
+    if (batch > extent.frames)
+        batch = extent.frames;
+    int workers = threads < batch ? threads : batch;
+    if (workers > max_workers)
+        workers = max_workers;
+    std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
+    for (frame_coder &coder : coders)
+        frame_coder_init(coder, writer.width);
+    // Each image's buffer is reserved once, at its worst size, so it never grows while coding.
+    std::vector<coded_image> images(static_cast<std::size_t>(batch));
+    for (coded_image &image : images)
+        image.bytes.reserve(worst_output(pixels));
+
+    for (int first = 0; first < extent.frames; first += batch) {
+        const int count = extent.frames - first < batch ? extent.frames - first : batch;
+        std::atomic<int> next{0};
+        // The calling thread is worker 0.
+        std::vector<std::thread> pool;
+        for (int w = 1; w < workers; w++) {
+            try {
+                pool.emplace_back(code_frames, std::ref(coders[w]), std::cref(map),
+                                  std::cref(writer), std::cref(extent), first, count,
+                                  std::ref(next), std::ref(images));
+            } catch (const std::system_error &) {
+                break;  // no more threads to be had: the ones running take the frames left
+            }
+        }
+        code_frames(coders[0], map, writer, extent, first, count, next, images);
+        for (std::thread &thread : pool)
+            thread.join();
+        for (int k = 0; k < count; k++)
+            write_out(writer, images[k].bytes);
+        writer.framesdone += count;
+    }
+}
