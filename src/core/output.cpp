@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Permissions of a newly created file: what fopen would give, i.e. 0666 less the umask.
@@ -28,12 +30,32 @@ bool open_beside(output_file &out, mode_t mode)
     return true;
 }
 
+// The file a symbolic link names, so that a save writes through the link as fopen would
+// instead of replacing the link; the path itself when it is no link. Empty for a dangling link.
+std::string link_target(const char *path)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char *resolved = realpath(path, nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
 bool output_open(output_file &out, const char *path)
 {
     out = output_file{};
-    out.target = path;
+    out.target = link_target(path);
+    if (out.target.empty()) {
+        out.stream = std::fopen(path, "wb");  // creates what the link names, if it can
+        return out.stream != nullptr;
+    }
+    path = out.target.c_str();
     struct stat info;
     const bool exists = stat(path, &info) == 0;
     if (exists && S_ISDIR(info.st_mode))

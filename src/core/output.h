@@ -14,7 +14,7 @@ constexpr int result_reported = -3;      // refused; the operation printed its o
 
 struct output_file {
     std::FILE *stream = nullptr;  // write here between output_open and output_finish
-    std::string target;           // the path the saver was given
+    std::string target;           // the file written: the path, or the file its link names
     std::string temporary;        // the file written beside it, empty when writing in place
 };
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -108,7 +109,7 @@ void read_directory(const char *path, const d64_image &image)
 
 int load_dir_d64(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
     d64_image image{std::vector<unsigned char>(largest_image_bytes), 0};

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -27,7 +28,7 @@ const raw_kind colors_kind = {colors, colors_load_address, "loaded %dx%d colors\
 
 int load_raw(const raw_kind &kind, const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
     unsigned char load_address[2];

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -8,7 +9,7 @@
 
 int load_sorvi(const char *path, unsigned char *target)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
     int rows = 0;

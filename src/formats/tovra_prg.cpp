@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "c64/tovra_viewer_image.inc"
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -28,7 +29,7 @@ long file_length(std::FILE *file)
 
 int load_tovra_prg(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
     unsigned char program[std::size(tovra_viewer)];

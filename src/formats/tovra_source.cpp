@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -153,7 +154,7 @@ void write_rows(std::FILE *file, const unsigned char *cells, std::size_t rows, u
 
 int load_tovra(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
     read_meta(path, file);

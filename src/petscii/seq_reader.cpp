@@ -1,9 +1,8 @@
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -139,23 +138,13 @@ void handle(editor &e, int code)
     }
 }
 
-bool is_directory(std::FILE *file)
-{
-    struct stat status;
-    return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace
 
 int load_seq(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    if (is_directory(file)) {  // opens, but holds no stream to read
-        std::fclose(file);
-        return result_cannot_open;
-    }
     store_start_listing();
 
     editor e = {path, 0, 0, 0, no_color, false, 0, false};

@@ -1,5 +1,6 @@
 #include "fuzz/harness.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,18 +21,37 @@ const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[
 
 namespace {
 
+void empty_folder(const std::string &dir)
+{
+    DIR *folder = opendir(dir.c_str());
+    if (folder == nullptr)
+        return;
+    while (const dirent *entry = readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            unlink((dir + "/" + entry->d_name).c_str());
+    closedir(folder);
+}
+
+std::string make_scratch_dir()
+{
+    std::string pattern = "/tmp/glyphor-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    return pattern;
+}
+
 const std::string &scratch_dir()
 {
-    static const std::string dir = [] {
-        std::string pattern = "/tmp/glyphor-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        return pattern;
-    }();
+    static const std::string dir = make_scratch_dir();
+    static const bool removed_at_exit = std::atexit([] {
+        empty_folder(scratch_dir());
+        rmdir(scratch_dir().c_str());
+    }) == 0;
+    (void)removed_at_exit;
     return dir;
 }
 
-std::string scratch_file(const char *name)
+std::string scratch_file(const std::string &name)
 {
     return scratch_dir() + "/" + name;
 }
@@ -46,7 +66,7 @@ void write_input(const std::string &path, const std::uint8_t *data, std::size_t 
     std::fclose(file);
 }
 
-int run_words(const std::vector<std::string> &words)
+void run_words(const std::vector<std::string> &words)
 {
     std::vector<char *> argv;
     static char program[] = "glyphor";
@@ -54,32 +74,44 @@ int run_words(const std::vector<std::string> &words)
     for (const std::string &word : words)
         argv.push_back(const_cast<char *>(word.c_str()));
     argv.push_back(nullptr);
-    return run_glyphor(static_cast<int>(words.size() + 1), argv.data());
+    (void)run_glyphor(static_cast<int>(words.size() + 1), argv.data());
+    // Outputs of one input must not be seen by the next: each input stands alone.
+    empty_folder(scratch_dir());
 }
 
-const char *const load_options[] = {
-    "--load-tovra", "--load-tovra-prg", "--load-screen", "--load-colors", "--load-sorvi-screen",
-    "--load-sorvi-colors", "--load-seq", "--load-dir-d64",
-};
-
-const char *const save_options[] = {
-    "--save-tovra", "--save-tovra-prg", "--save-screen", "--save-colors", "--save-prg",
-    "--save-seq", "--save-seq-prg", "--save-dir-raw", "--save-dir-scr", "--save-dir-d64",
-    "--save-ocp", "--save-ocp-prg", "--save-gif",
-};
-
-const char *const flag_options[] = {
-    "--mci", "--clr", "--clr2", "--upper", "--lower", "--mergeframes", "--mergeanim",
-};
-
-const char *const number_options[] = {
-    "--lines", "--mergeloops", "--initdelay", "--framedelay",
-};
-
-template <typename T, std::size_t N>
-constexpr std::size_t count_of(T (&)[N])
+bool starts_with(const char *word, const char *prefix)
 {
-    return N;
+    return std::strncmp(word, prefix, std::strlen(prefix)) == 0;
+}
+
+// The options of the driver's table by kind, so options added later are fuzzed too.
+enum class option_kind { load, save, flag, number };
+
+option_kind kind_of(const option_entry &option)
+{
+    if (starts_with(option.name, "--load-"))
+        return option_kind::load;
+    if (starts_with(option.name, "--save-"))
+        return option_kind::save;
+    return option.takes_argument ? option_kind::number : option_kind::flag;
+}
+
+struct option_lists {
+    std::vector<const char *> of[4];  // indexed by option_kind
+};
+
+option_lists sort_options()
+{
+    option_lists lists;
+    for (std::size_t i = 0; i < option_count; i++)
+        lists.of[static_cast<int>(kind_of(option_table[i]))].push_back(option_table[i].name);
+    return lists;
+}
+
+const std::vector<const char *> &options_of(option_kind kind)
+{
+    static const option_lists lists = sort_options();
+    return lists.of[static_cast<int>(kind)];
 }
 
 // Numbers that reach the edges: small, zero, negative, and past the store.
@@ -99,10 +131,19 @@ std::string pick_number(std::uint8_t selector, std::uint8_t low)
 
 void fuzz_loader(const char *load_option, const std::uint8_t *data, std::size_t size)
 {
+    // Whatever the loader made of the input meets every saver.
     const std::string input = scratch_file("input");
     write_input(input, data, size);
-    run_words({load_option, input, "--save-screen", scratch_file("out.scr"), "--save-colors",
-               scratch_file("out.col")});
+    std::vector<std::string> words = {load_option, input};
+    for (const char *save : options_of(option_kind::save)) {
+        // A GIF costs a hundred times what the other savers do under the fuzzer's
+        // instrumentation; the sequence harness gives it the loaders' results instead.
+        if (std::strcmp(save, "--save-gif") == 0)
+            continue;
+        words.push_back(save);
+        words.push_back(scratch_file(save + std::strlen("--save-")));
+    }
+    run_words(words);
 }
 
 void fuzz_sequence(const std::uint8_t *data, std::size_t size)
@@ -116,21 +157,21 @@ void fuzz_sequence(const std::uint8_t *data, std::size_t size)
         const std::uint8_t kind = data[position];
         const std::uint8_t a = data[position + 1];
         const std::uint8_t b = data[position + 2];
-        switch (kind % 4) {
-        case 0:
-            words.push_back(load_options[a % count_of(load_options)]);
+        const std::vector<const char *> &choices = options_of(static_cast<option_kind>(kind % 4));
+        if (choices.empty())
+            continue;
+        words.push_back(choices[a % choices.size()]);
+        switch (static_cast<option_kind>(kind % 4)) {
+        case option_kind::load:
             // Loads read the fuzz input or a file an earlier save wrote.
             words.push_back(b % 2 ? scratch_file("input") : scratch_file(outputs[b % 3]));
             break;
-        case 1:
-            words.push_back(save_options[a % count_of(save_options)]);
+        case option_kind::save:
             words.push_back(scratch_file(outputs[b % 3]));
             break;
-        case 2:
-            words.push_back(flag_options[a % count_of(flag_options)]);
+        case option_kind::flag:
             break;
-        default:
-            words.push_back(number_options[a % count_of(number_options)]);
+        case option_kind::number:
             words.push_back(pick_number(a / 4, b));
             break;
         }

@@ -38,13 +38,14 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err)
 }  // namespace
 
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
-                             unsigned long file_size_limit)
+                             unsigned long file_size_limit, unsigned cpu_seconds)
 {
-    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit);
+    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit, cpu_seconds);
 }
 
 run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
-                             const std::string &dir, unsigned long file_size_limit)
+                             const std::string &dir, unsigned long file_size_limit,
+                             unsigned cpu_seconds)
 {
     int out_pipe[2];
     int err_pipe[2];
@@ -66,6 +67,10 @@ run_result run_program_child(const std::string &program, const std::vector<std::
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
             rlimit limit = {file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (cpu_seconds != 0) {
+            rlimit limit = {cpu_seconds, cpu_seconds};
+            setrlimit(RLIMIT_CPU, &limit);
         }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(program.c_str()));

@@ -11,10 +11,12 @@ struct run_result {
 };
 
 // Runs `program` (a path) with `words` after its name, in the working directory `dir`.
+// `file_size_limit`, when non-zero, caps the files the child may write (RLIMIT_FSIZE);
+// `cpu_seconds`, when non-zero, ends a child that computes longer (RLIMIT_CPU: status -1).
 run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
-                             const std::string &dir, unsigned long file_size_limit = 0);
+                             const std::string &dir, unsigned long file_size_limit = 0,
+                             unsigned cpu_seconds = 0);
 
 // Runs glyphor with `words` after the program name, in the working directory `dir`.
-// `file_size_limit`, when non-zero, caps the files the child may write (RLIMIT_FSIZE).
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
-                             unsigned long file_size_limit = 0);
+                             unsigned long file_size_limit = 0, unsigned cpu_seconds = 0);
