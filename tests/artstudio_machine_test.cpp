@@ -12,6 +12,7 @@
 #include "machine/c64.h"
 #include "support/fixtures.h"
 #include "support/store_picture.h"
+#include "support/store_test_fixture.h"
 
 namespace {
 
@@ -43,17 +44,7 @@ std::vector<std::uint8_t> text_screen(const hires_case &c, int rows)
     return machine.render();
 }
 
-class ArtStudioOnC64 : public ::testing::TestWithParam<hires_case> {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (!c64test::roms_available(&why))
-            GTEST_SKIP() << why;
-        ASSERT_TRUE(store_allocate());
-    }
-    void TearDown() override { store_release(); }
-};
+using ArtStudioOnC64 = MachineStoreTest<hires_case>;
 
 TEST_P(ArtStudioOnC64, BitmapIsTheTextPicture)
 {

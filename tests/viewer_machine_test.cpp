@@ -12,6 +12,7 @@
 #include "machine/c64.h"
 #include "support/fixtures.h"
 #include "support/store_picture.h"
+#include "support/store_test_fixture.h"
 
 namespace {
 
@@ -112,17 +113,7 @@ int shown_content(const c64test::Machine &machine, const std::vector<candidate> 
     return -1;
 }
 
-class ViewerOnC64 : public ::testing::TestWithParam<play_case> {
-protected:
-    void SetUp() override
-    {
-        std::string why;
-        if (!c64test::roms_available(&why))
-            GTEST_SKIP() << why;
-        ASSERT_TRUE(store_allocate());
-    }
-    void TearDown() override { store_release(); }
-};
+using ViewerOnC64 = MachineStoreTest<play_case>;
 
 // Every cell different from its neighbours, every window and frame different from the others.
 void draw_store(int cells)
