@@ -18,17 +18,8 @@ namespace {
 constexpr unsigned char quote_code = 34;
 constexpr unsigned char space_code = 32;
 
-class SeqDrawing : public StoreTest {
+class SeqDrawing : public SeqMachineTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        std::string why;
-        machine = booted_machine(&why);
-        if (!machine)
-            GTEST_SKIP() << why;
-        inwidth = screen_columns;
-    }
 
     // Prints the still picture's stream and compares the last screenful of its rows.
     std::string draw_still()
@@ -61,7 +52,6 @@ protected:
         return "";
     }
 
-    std::unique_ptr<c64test::Machine> machine;
 };
 
 void put_cell(long long index, unsigned char code, int colour)

@@ -20,16 +20,11 @@ constexpr uint16_t address_of(std::size_t offset)  // file offset 2 is $0801
 }
 constexpr uint64_t cycle_limit = 400'000'000;
 
-class SeqPlayer : public StoreTest {
+class SeqPlayer : public SeqMachineTest {
 protected:
     void SetUp() override
     {
-        StoreTest::SetUp();
-        std::string why;
-        machine = booted_machine(&why);
-        if (!machine)
-            GTEST_SKIP() << why;
-        inwidth = screen_columns;
+        SeqMachineTest::SetUp();
         inheight = screen_rows;
     }
     // Saves the store with the player, loads it and types RUN; true once the player runs.
@@ -55,7 +50,6 @@ protected:
     {
         return screen_differences(*machine, 0, 0, 0);
     }
-    std::unique_ptr<c64test::Machine> machine;
 };
 
 void random_picture(unsigned seed, long long first_row, int rows)

@@ -7,9 +7,27 @@
 
 #include "machine/c64.h"
 #include "support/fixtures.h"
+#include "support/store_test_fixture.h"
 
 // A booted machine, or nullptr with the reason in *why (ROM images missing, boot failed).
 std::unique_ptr<c64test::Machine> booted_machine(std::string *why);
+
+// A fresh store 40 cells wide and a booted machine to print its streams on; skipped, with the
+// reason, when the machine cannot boot.
+class SeqMachineTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        std::string why;
+        machine = booted_machine(&why);
+        if (!machine)
+            GTEST_SKIP() << why;
+        inwidth = screen_columns;
+    }
+
+    std::unique_ptr<c64test::Machine> machine;
+};
 
 // The stream save_seq writes for the store as it is (viewer 0), its progress line swallowed.
 bytes seq_stream_of_store();
