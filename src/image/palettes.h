@@ -1,0 +1,19 @@
+// The C64 palettes people use, under the names they know them by: the colours the picture
+// savers draw with and the picture loader recognises.
+#pragma once
+
+#include <cstddef>
+
+constexpr int c64_colors = 16;  // C64 colour indices 0-15
+
+struct named_palette {
+    const char *name;                  // as given to --palette
+    const unsigned char (*rgb)[3];     // c64_colors entries of red, green, blue (sRGB)
+};
+
+// Entry 0 is glyphor's own palette, the GIF rasteriser's cbmcolors.
+extern const named_palette palettes[];
+extern const std::size_t palette_count;
+
+// The palette called `name` (exact, case-sensitive), or nullptr.
+const named_palette *find_palette(const char *name);
