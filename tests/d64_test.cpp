@@ -410,8 +410,10 @@ TEST_F(D64Writer, HeaderSectorHoldsLinkNameAndIdField)
     inheight = 1;
     const bytes row0 = screen_from_art({"HELLO WORLD  1-2AB 2A"});
     std::copy(row0.begin(), row0.end(), screen);
-    screen[18] = 0x22;  // a quote in the ID field is not examined and stays
-    const bytes image = save_image();
+    screen[18] = 0x22;  // a quote in the ID field would start quote mode in a listing (issue 19)
+    std::string warnings;
+    const bytes image = save_image(&warnings);
+    EXPECT_EQ(warnings, "out.d64: warn: illegal charcode 22 at pos 18 in line 0.\n");
     const std::size_t h = d64_header_offset;
     EXPECT_EQ(image[h], 18);
     EXPECT_EQ(image[h + 1], 1);
@@ -420,7 +422,7 @@ TEST_F(D64Writer, HeaderSectorHoldsLinkNameAndIdField)
     const bytes expected = {0x48, 0x45, 0x4c, 0x4c, 0x4f, 0x20, 0x57, 0x4f, 0x52, 0x4c, 0x44,
                             0x20, 0x20, 0x31, 0x2d, 0x32,  // name
                             0xa0, 0xa0,                    // separator
-                            0x41, 0x42, 0x22, 0x32, 0x41,  // ID field
+                            0x41, 0x42, 0x40, 0x32, 0x41,  // ID field, the quote now @
                             0x20, 0xa0, 0xa0};
     EXPECT_EQ(bytes(image.begin() + static_cast<long>(h) + 0x90, image.begin() + static_cast<long>(h) + 0xaa),
               expected);
@@ -536,13 +538,45 @@ TEST(D64Cli, ReloadedDirectoryComesBackWithSpacesForShiftedSpaces)
 
 // --- The C64 lists it ------------------------------------------------------------------------
 
-using C64Listing = StoreTest;
+// A header row for the listing test: the disk name, then the five cells of the ID field.
+struct header_case {
+    const char *name;
+    std::string disk_name;         // drawn, 16 cells
+    std::vector<unsigned char> id;  // screen codes of columns 16-20
+    const char *warnings;          // what --save-dir-d64 reports, exactly
+};
 
-TEST_F(C64Listing, ListedNamesShowThePicture)
+void PrintTo(const header_case &c, std::ostream *os)
 {
-    std::string why;
-    if (!c64test::roms_available(&why))
-        GTEST_SKIP() << why;
+    *os << c.name;
+}
+
+// The ID field is listed outside the quotes (issue 19): a keyword byte, a control code or a
+// quote there would change the listing, so the writer replaces those cells.
+const header_case header_cases[] = {
+    {"PlainCharacters", "DIRECTORY ART   ", {0x01, 0x02, 0x20, 0x32, 0x01}, ""},
+    {"KeywordByte", "KEYWORD IN ID   ", {0xdb, 0x02, 0x20, 0x32, 0x01},  // $9B: LIST
+     "out.d64: warn: illegal charcode 9b at pos 16 in line 0.\n"},
+    {"CaseSwitch", "LOWER CASE      ", {0x01, 0x8e, 0x20, 0x32, 0x01},  // $0E
+     "out.d64: warn: illegal charcode 0e at pos 17 in line 0.\n"},
+    {"ColourCode", "RED             ", {0x01, 0x02, 0x9c, 0x32, 0x01},  // $1C
+     "out.d64: warn: illegal charcode 1c at pos 18 in line 0.\n"},
+    {"Quote", "QUOTE MODE      ", {0x01, 0x02, 0x20, 0x22, 0x01},
+     "out.d64: warn: illegal charcode 22 at pos 19 in line 0.\n"},
+    {"CursorCode", "CURSOR DOWN     ", {0x01, 0x02, 0x20, 0x32, 0x91},  // $11
+     "out.d64: warn: illegal charcode 11 at pos 20 in line 0.\n"},
+    {"GraphicsAndReverse", "GRAPHICS        ", {0x40, 0xc1, 0xa1, 0x5f, 0x81},
+     "out.d64: warn: illegal charcode c0 at pos 16 in line 0.\n"
+     "out.d64: warn: illegal charcode 81 at pos 17 in line 0.\n"
+     "out.d64: warn: illegal charcode df at pos 19 in line 0.\n"
+     "out.d64: warn: illegal charcode 01 at pos 20 in line 0.\n"},
+};
+
+using C64Listing = MachineStoreTest<header_case>;
+
+TEST_P(C64Listing, ListedNamesShowThePicture)
+{
+    const header_case &c = GetParam();
     // Every legal screen code, reverse-video letters and graphics included, in 20 names.
     std::vector<unsigned char> legal;
     for (int s = 0; s < 256; s++) {
@@ -553,12 +587,15 @@ TEST_F(C64Listing, ListedNamesShowThePicture)
     constexpr int entries = 20;
     inwidth = 40;
     inheight = entries + 1;
-    const bytes header = screen_from_art({"DIRECTORY ART   AB 2A"});
-    std::copy(header.begin(), header.end(), screen);
+    const bytes name = screen_from_art({c.disk_name});
+    std::copy(name.begin(), name.end(), screen);
+    std::copy(c.id.begin(), c.id.end(), screen + header_id_column);
     for (int row = 1; row <= entries; row++)
-        for (int c = 0; c < 16; c++)
-            screen[row * 40 + c] = legal[static_cast<std::size_t>((row - 1) * 16 + c) % legal.size()];
-    const bytes image = save_image();
+        for (int col = 0; col < 16; col++)
+            screen[row * 40 + col] = legal[static_cast<std::size_t>((row - 1) * 16 + col) % legal.size()];
+    std::string warnings;
+    const bytes image = save_image(&warnings);
+    EXPECT_EQ(warnings, c.warnings);
 
     auto machine = std::make_unique<c64test::Machine>();
     ASSERT_TRUE(machine->boot());
@@ -566,23 +603,30 @@ TEST_F(C64Listing, ListedNamesShowThePicture)
     ASSERT_TRUE(machine->print({}));
     ASSERT_TRUE(machine->type("LIST\r"));
     ASSERT_TRUE(machine->wait_for_input()) << machine->screen_text();
-    // The reversed header line follows LIST, then one line per entry.
+    EXPECT_EQ(machine->peek(0xd018) & 0x02, 0) << "the listing switched to the lower case set";
+    // The reversed header line follows LIST, then one line per entry, as the cleaned store says.
     int header_row = 1;
     while (header_row < 4 && machine->screen_code(header_row, 0) != 0x30)
         header_row++;
-    for (int c = 0; c < 21; c++) {
-        const int column = c < 16 ? 3 + c : 5 + c;  // 0, space, quote; name, quote, space; ID
-        EXPECT_EQ(machine->screen_code(header_row, column), screen[c] | 0x80) << machine->screen_text();
+    for (int col = 0; col < 21; col++) {
+        const int column = col < 16 ? 3 + col : 5 + col;  // 0, space, quote; name, quote, space; ID
+        EXPECT_EQ(machine->screen_code(header_row, column), screen[col] | 0x80)
+            << "column " << col << "\n" << machine->screen_text();
     }
     for (int row = 1; row <= entries; row++)
-        for (int c = 0; c < 16; c++) {
-            SCOPED_TRACE(testing::Message() << "row " << row << " column " << c);
+        for (int col = 0; col < 16; col++) {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << col);
             // The blank glyph $60 is printed as a plain space; both show nothing.
-            const unsigned char cell = screen[row * 40 + c];
-            ASSERT_EQ(machine->screen_code(header_row + row, 6 + c), cell == 0x60 ? 0x20 : cell)
+            const unsigned char cell = screen[row * 40 + col];
+            ASSERT_EQ(machine->screen_code(header_row + row, 6 + col), cell == 0x60 ? 0x20 : cell)
                 << machine->screen_text();
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(HeaderRows, C64Listing, ::testing::ValuesIn(header_cases),
+                         [](const ::testing::TestParamInfo<header_case> &i) {
+                             return std::string(i.param.name);
+                         });
 
 // --- cc1541 as the peer ----------------------------------------------------------------------
 
@@ -755,6 +799,9 @@ TEST_F(Cc1541, ImagesGlyphorWritesListTheSameNamesIdAndOrder)
     inheight = 30;
     for (std::size_t cell = 0; cell < 30 * 40; cell++)
         screen[cell] = legal[(cell * 7) % legal.size()];
+    // The ID field is listed outside the quotes and takes plain characters only.
+    const bytes id_cells = screen_from_art({"1$ =?"});
+    std::copy(id_cells.begin(), id_cells.end(), screen + header_id_column);
     std::string err;
     bytes image = save_image(&err);
     EXPECT_EQ(err, "");

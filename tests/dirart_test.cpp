@@ -90,6 +90,29 @@ TEST_F(CheckDir, OnlyTheNameColumnsOfThePictureAreExamined)
     EXPECT_EQ(screen[30], 0x22);
 }
 
+TEST_F(CheckDir, IdFieldOfTheD64HeaderIsExaminedBelowTheWidthOnly)
+{
+    // A quote in every cell of row 0: the ID field (columns 16-20) counts only for the D64
+    // header, and only where the picture has cells.
+    const struct {
+        int width;
+        bool id_field;
+        int warnings;
+    } cases[] = {{40, false, 16}, {40, true, 21}, {18, true, 18}, {12, true, 12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << (c.id_field ? ", D64" : ""));
+        inwidth = c.width;
+        inheight = 1;
+        std::memset(screen, 0x22, 40);
+        testing::internal::CaptureStderr();
+        check_dir_rows("out.d64", 1, c.id_field);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warnings);
+        EXPECT_EQ(std::count(screen, screen + 40, 0), c.warnings);
+        EXPECT_EQ(screen[c.warnings], 0x22);
+    }
+}
+
 TEST_F(CheckDir, PictureWithoutWidthIsBoundedByTheStore)
 {
     // Nothing loaded and a huge --lines: every name is fill bytes, but no more rows are written
@@ -123,16 +146,20 @@ TEST(DirArtCli, QuoteInANameIsReportedWithTheOutputsBaseName)
     temp_dir dir;
     std::vector<std::string> rows(7, blank);
     rows[5][3] = '"';
-    rows[0][18] = '"';  // the ID field is not examined
+    rows[0][18] = '"';  // in the ID field: only a D64 header lists it (issue 19)
     write_screen(dir, rows);
     std::filesystem::create_directory(dir.file("sub"));
     const run_result result = run_glyphor_child(
-        {"--load-screen", "in.scr", "--save-dir-raw", "sub/out.raw", "--save-screen", "after.scr"},
+        {"--load-screen", "in.scr", "--save-dir-raw", "sub/out.raw", "--save-screen", "after.scr",
+         "--save-dir-d64", "out.d64", "--save-screen", "after-d64.scr"},
         dir.path);
     ASSERT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "warn: width not set, using 40\n"
-                          "out.raw: warn: illegal charcode 22 at pos 3 in line 5.\n");
-    EXPECT_EQ(result.out, "loaded 40x7 screen\nafter.scr: saved 40x7 screen\n");
+                          "out.raw: warn: illegal charcode 22 at pos 3 in line 5.\n"
+                          "out.d64: warn: illegal charcode 22 at pos 18 in line 0.\n");
+    EXPECT_EQ(result.out, "loaded 40x7 screen\nafter.scr: saved 40x7 screen\n"
+                          "after-d64.scr: saved 40x7 screen\n");
+    EXPECT_EQ(read_file(dir.file("after-d64.scr"))[2 + 18], 0);
     const bytes raw = read_file(dir.file("sub/out.raw"));
     ASSERT_EQ(raw.size(), 7u * 16);
     EXPECT_EQ(raw[5 * 16 + 3], 0x40);  // written as the at-sign

@@ -13,15 +13,26 @@ bool illegal_charcode(unsigned char name_byte)
            name_byte == 0x22 || name_byte == shifted_space;
 }
 
+// LIST prints a header's ID field outside the quotes: there a byte of $80 or above is
+// expanded into a BASIC keyword, a control code is carried out and a quote turns quote mode on.
+bool illegal_id_byte(unsigned char name_byte)
+{
+    return name_byte < 0x20 || name_byte >= 0x80 || name_byte == 0x22;
+}
+
 // Reverse-video screen codes $A0-$BF and $E0-$FF have no quote-mode PETSCII form.
 bool illegal_screencode(unsigned char code)
 {
     return (code & 0xa0) == 0xa0;
 }
 
-int name_columns()
+// The columns checked on `row`: the name, and on row 0 of a D64 header the ID field too.
+int checked_columns(int row, bool id_field)
 {
-    return inwidth < static_cast<int>(dir_name_bytes) ? inwidth : static_cast<int>(dir_name_bytes);
+    const int columns = row == 0 && id_field
+                            ? header_id_column + static_cast<int>(header_id_bytes)
+                            : static_cast<int>(dir_name_bytes);
+    return inwidth < columns ? inwidth : columns;
 }
 
 }  // namespace
@@ -45,17 +56,17 @@ unsigned char dir_name_byte(int row, int column, unsigned char fill)
     return screentopetscii_quotemode[screen[cell]];
 }
 
-void check_dir_rows(const char *path, int rows)
+void check_dir_rows(const char *path, int rows, bool id_field)
 {
-    const int columns = name_columns();
     for (int row = 0; row < rows; row++)
-        for (int column = 0; column < columns; column++) {
+        for (int column = 0; column < checked_columns(row, id_field); column++) {
             unsigned char &code = screen[static_cast<std::size_t>(row) * inwidth + column];
             const unsigned char name_byte = screentopetscii_quotemode[code];
-            if (illegal_charcode(name_byte))
+            const bool in_name = column < static_cast<int>(dir_name_bytes);
+            if (in_name ? illegal_charcode(name_byte) : illegal_id_byte(name_byte))
                 warning(path, "warn: illegal charcode %02x at pos %d in line %d.\n", name_byte,
                         column, row);
-            else if (illegal_screencode(code))
+            else if (in_name && illegal_screencode(code))
                 warning(path, "warn: illegal screencode %02x at pos %d in line %d.\n", code,
                         column, row);
             else
@@ -66,6 +77,6 @@ void check_dir_rows(const char *path, int rows)
 
 int check_dir(const char *path)
 {
-    check_dir_rows(path, dir_rows(path));
+    check_dir_rows(path, dir_rows(path), false);
     return 0;
 }

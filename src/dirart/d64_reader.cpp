@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int id_column = 16;            // the ID field follows the disk name on row 0
 
 // A link may name any sector of a 40-track image, as far as the file holds it; bytes after
 // that (error bytes, anything appended) are never read.
@@ -57,7 +56,7 @@ bool take_name(const d64_image &image, std::size_t offset, std::size_t count, in
 bool read_header(const d64_image &image)
 {
     return take_name(image, d64_header_offset + header_disk_name_offset, dir_name_bytes, 0, 0) &&
-           take_name(image, d64_header_offset + header_id_offset, header_id_bytes, 0, id_column);
+           take_name(image, d64_header_offset + header_id_offset, header_id_bytes, 0, header_id_column);
 }
 
 // Lists the named entries of one directory sector; false when the file ends inside it.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int id_column = 16;           // row 0 holds the ID field after the disk name
 constexpr unsigned char id_fill = 0x20;  // a space where row 0 is too narrow for the ID
 constexpr unsigned char last_sector_bytes_used = 0xff;  // a last link names the last byte in use
 constexpr std::size_t c64_listed_sectors = 18;  // directory sectors 1-18 of track 18
@@ -35,7 +34,7 @@ void put_header(std::vector<unsigned char> &image)
     put_names(image, header + header_disk_name_offset, 0, 0, dir_name_bytes, shifted_space);
     image[header + header_separator_offset] = shifted_space;
     image[header + header_separator_offset + 1] = shifted_space;
-    put_names(image, header + header_id_offset, 0, id_column, header_id_bytes, id_fill);
+    put_names(image, header + header_id_offset, 0, header_id_column, header_id_bytes, id_fill);
     image[header + header_after_id_offset] = id_fill;
     image[header + header_after_id_offset + 1] = shifted_space;
     image[header + header_after_id_offset + 2] = shifted_space;
@@ -68,7 +67,7 @@ void put_entry(std::vector<unsigned char> &image, std::size_t entry)
 int save_dir_d64(const char *path)
 {
     const int rows = dir_rows(path);
-    check_dir_rows(path, rows);
+    check_dir_rows(path, rows, true);
     const std::size_t entries = rows > 1 ? static_cast<std::size_t>(rows) - 1 : 0;
     // More than 2,600 entries run past the end of a standard image and lengthen it.
     const std::size_t length =

@@ -8,7 +8,7 @@
 int save_dir_raw(const char *path)
 {
     const int rows = dir_rows(path);
-    check_dir_rows(path, rows);
+    check_dir_rows(path, rows, false);
     std::vector<unsigned char> names;
     names.reserve(static_cast<std::size_t>(rows) * dir_name_bytes);
     for (int row = 0; row < rows; row++)

@@ -46,6 +46,7 @@ constexpr std::size_t header_disk_name_offset = 0x90;  // 16 bytes, padded with 
 constexpr std::size_t header_separator_offset = 0xa0;  // 2 bytes, $A0
 constexpr std::size_t header_id_offset = 0xa2;         // disk ID, separator, DOS type: one field
 constexpr std::size_t header_id_bytes = 5;
+constexpr int header_id_column = 16;  // row 0 of a picture holds the ID field after the disk name
 constexpr std::size_t header_after_id_offset = 0xa7;   // $20 $A0 $A0
 
 // Directory sector: eight entries of 32 bytes; entry 0's first two bytes link the sectors.
@@ -92,8 +93,9 @@ int check_dir(const char *path);
 // Rows of frame 0 the writers take: inheight, cut to whole rows that fit in the store.
 int dir_rows(const char *path);
 
-// check_dir over the first `rows` rows.
-void check_dir_rows(const char *path, int rows);
+// check_dir over the first `rows` rows; with `id_field` also over the ID field of row 0
+// (columns 16-20), which a D64 header lists outside the quotes.
+void check_dir_rows(const char *path, int rows, bool id_field);
 
 // The name byte of cell (row, column) in quote mode, or `fill` where column is not below inwidth.
 unsigned char dir_name_byte(int row, int column, unsigned char fill);
