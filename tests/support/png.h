@@ -1,4 +1,5 @@
-// PNG files of pictures in the 16 C64 colours, for the screenshots committed under docs/.
+// PNG files of pictures in the 16 C64 colours, for the screenshots committed under docs/, and
+// of true-colour pictures.
 #pragma once
 
 #include <cstdint>
@@ -11,3 +12,6 @@
 // the file is larger than it could be, but needs no compression library.
 bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int height,
                   const unsigned char (&palette)[16][3]);
+
+// A PNG image (8-bit red, green, blue) of width x height pixels, row by row, stored the same way.
+bytes png_rgb(const std::vector<std::uint8_t> &rgb, int width, int height);

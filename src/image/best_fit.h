@@ -1,0 +1,49 @@
+// The best fit: any picture turned into the 40-column PETSCII screen that draws it with the
+// least error. Pure: no files, no messages.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "image/picture.h"
+
+// The PETSCII screen chosen for a picture: 40 columns, `rows` rows.
+struct fitted_screen {
+    int rows = 0;                       // 1-25
+    int charset = 0;                    // 0 upper case/graphics, 1 lower/upper case (inchar)
+    int background = 0;                 // colour index 0-15
+    std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
+    std::vector<unsigned char> colors;  // 40 x rows colour indices 0-15
+    double error = 0;                   // sum over the drawn pixels of the squared CIE76
+                                        // distance (Delta E*ab squared), costs rounded to
+                                        // 1/fit_cost_units
+};
+
+// The screen that draws `source` with the least error: background, character set and every
+// cell's code and colour chosen together, on `threads` workers (at least 1). A picture without
+// pixels gives a screen of 0 rows.
+fitted_screen best_fit(const picture &source, int threads);
+
+// --- the two steps of best_fit, which the tests and the benchmark drive one by one ----------
+
+// Costs are squared CIE76 distances times fit_cost_units, rounded to whole numbers once, so
+// that sums are exact and the same whatever the order they are added in.
+constexpr int fit_cost_units = 64;
+
+// The picture scaled onto the screen, as the cost of drawing each of its pixels in each of the
+// 16 colours of glyphor's palette (cbmcolors).
+struct fit_target {
+    int rows = 0;                     // text rows, 1-25
+    int first_column = 0;             // blank cells left of the picture
+    int columns = 0;                  // cells the picture covers; the cells right of it are blank
+    std::vector<std::int32_t> costs;  // (8 x columns) x (8 x rows) pixels, row by row, 16 each
+};
+
+// Scales `source` (at least 1 x 1 pixels) to fit inside 40 x 25 cells keeping its aspect
+// ratio, by area averaging in linear light, and works out every pixel's costs.
+fit_target scale_for_fit(const picture &source, int threads);
+
+// The screen with the least total cost for `target`: exact, and the same for every number of
+// threads. Ties go to the lower screen code, then the lower colour; between backgrounds and
+// sets, to the upper case/graphics set, then the lower background.
+fitted_screen fit_screen(const fit_target &target, int threads);

@@ -1,0 +1,194 @@
+// The best fit's first step: the picture area-averaged in linear light onto the screen's
+// pixels, and each pixel's cost in every colour of glyphor's palette.
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+
+#include "core/store.h"
+#include "gif/gif.h"
+#include "image/best_fit.h"
+#include "image/fit_workers.h"
+#include "image/palettes.h"
+
+namespace {
+
+constexpr int cell_pixels = 8;
+constexpr int channels = 3;  // red, green, blue
+
+struct lab_colour {
+    double l, a, b;
+};
+
+double linear_of_srgb(double value)
+{
+    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+// sRGB byte to linear light, 0 ... 1.
+const std::array<double, 256> &linear_table()
+{
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int i = 0; i < 256; i++)
+            t[i] = linear_of_srgb(i / 255.0);
+        return t;
+    }();
+    return table;
+}
+
+// Linear sRGB to CIE XYZ (D65).
+constexpr double to_xyz[3][3] = {
+    {0.4124564, 0.3575761, 0.1804375},
+    {0.2126729, 0.7151522, 0.0721750},
+    {0.0193339, 0.1191920, 0.9503041},
+};
+
+double lab_curve(double t)
+{
+    constexpr double delta = 6.0 / 29.0;
+    return t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
+}
+
+// CIE L*a*b* of a linear sRGB colour. The white point is the matrix's white (the sum of each
+// row), so that sRGB white is exactly L* 100, a* 0, b* 0.
+lab_colour lab_of_linear(const double (&rgb)[channels])
+{
+    double f[3];
+    for (int i = 0; i < 3; i++) {
+        const double *row = to_xyz[i];
+        f[i] = lab_curve((row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2]) /
+                         (row[0] + row[1] + row[2]));
+    }
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+
+std::array<lab_colour, c64_colors> palette_lab()
+{
+    std::array<lab_colour, c64_colors> lab{};
+    for (int k = 0; k < c64_colors; k++) {
+        double rgb[channels];
+        for (int c = 0; c < channels; c++)
+            rgb[c] = linear_table()[cbmcolors[k][c]];
+        lab[k] = lab_of_linear(rgb);
+    }
+    return lab;
+}
+
+// One axis of the area average. Measured in 1/target of a source pixel, source pixel j covers
+// [j * target, (j + 1) * target) and target pixel i covers [i * source, (i + 1) * source): the
+// overlaps are whole numbers, and only the first and last source pixel of a span is partly in.
+struct axis_span {
+    int first, last;           // source pixels of the span
+    double first_weight;       // their shares of the target pixel; the ones between have
+    double last_weight;        // `inner_weight` each
+};
+
+struct axis_weights {
+    std::vector<axis_span> spans;  // one per target pixel
+    double inner_weight;
+};
+
+axis_weights weights_for(int source, int target)
+{
+    axis_weights axis{{}, static_cast<double>(target) / source};
+    axis.spans.reserve(static_cast<std::size_t>(target));
+    const long long s = source, t = target;
+    for (long long i = 0; i < t; i++) {
+        const long long low = i * s, high = (i + 1) * s;
+        const long long first = low / t, last = (high - 1) / t;
+        const auto overlap = [&](long long j) {
+            const long long begin = j * t > low ? j * t : low;
+            const long long end = (j + 1) * t < high ? (j + 1) * t : high;
+            return static_cast<double>(end - begin) / static_cast<double>(s);
+        };
+        axis.spans.push_back({static_cast<int>(first), static_cast<int>(last), overlap(first),
+                              overlap(last)});
+    }
+    return axis;
+}
+
+// Where the picture lies on the screen: as wide as the screen and as many whole rows as its
+// aspect gives, or, when that is more than 25 rows, 25 rows high and as many whole cells wide,
+// centred (the cells beside it stay blank).
+fit_target geometry_for(int width, int height)
+{
+    fit_target target;
+    const long long w = width, h = height;
+    const long long rows = (2 * screen_columns * h + w) / (2 * w);  // rounded to the nearest
+    if (rows <= screen_rows) {
+        target.rows = rows > 0 ? static_cast<int>(rows) : 1;
+        target.columns = screen_columns;
+        return target;
+    }
+    const long long columns = (2 * screen_rows * w + h) / (2 * h);
+    target.rows = screen_rows;
+    target.columns = columns > 0 ? static_cast<int>(columns) : 1;
+    target.first_column = (screen_columns - target.columns) / 2;
+    return target;
+}
+
+// Adds `weight` times the horizontal area average of source row y to `sums` (one target row).
+void add_source_row(const picture &source, int y, const axis_weights &across, double weight,
+                    std::vector<double> &sums)
+{
+    const std::array<double, 256> &linear = linear_table();
+    const unsigned char *row =
+        source.rgb.data() + static_cast<std::size_t>(y) * source.width * channels;
+    double *sum = sums.data();
+    for (const axis_span &span : across.spans) {
+        const unsigned char *first = row + static_cast<std::size_t>(span.first) * channels;
+        const unsigned char *last = row + static_cast<std::size_t>(span.last) * channels;
+        double inner[channels] = {0, 0, 0};
+        for (const unsigned char *pixel = first + channels; pixel < last; pixel += channels)
+            for (int c = 0; c < channels; c++)
+                inner[c] += linear[pixel[c]];
+        for (int c = 0; c < channels; c++) {
+            double value = span.first_weight * linear[first[c]];
+            if (last != first)
+                value += span.last_weight * linear[last[c]] + across.inner_weight * inner[c];
+            *sum++ += weight * value;
+        }
+    }
+}
+
+}  // namespace
+
+fit_target scale_for_fit(const picture &source, int threads)
+{
+    assert(source.width > 0 && source.height > 0 &&
+           source.rgb.size() >= static_cast<std::size_t>(source.width) * source.height * channels);
+    fit_target target = geometry_for(source.width, source.height);
+    const int width = target.columns * cell_pixels;
+    const int height = target.rows * cell_pixels;
+    const axis_weights across = weights_for(source.width, width);
+    const axis_weights down = weights_for(source.height, height);
+    const std::array<lab_colour, c64_colors> palette = palette_lab();
+    target.costs.resize(static_cast<std::size_t>(width) * height * c64_colors);
+
+    share_out(threads, height, [&](int y) {
+        std::vector<double> sums(static_cast<std::size_t>(width) * channels, 0.0);
+        const axis_span &span = down.spans[static_cast<std::size_t>(y)];
+        for (int j = span.first; j <= span.last; j++) {
+            const double weight = j == span.first  ? span.first_weight
+                                  : j == span.last ? span.last_weight
+                                                   : down.inner_weight;
+            add_source_row(source, j, across, weight, sums);
+        }
+        std::int32_t *cost = target.costs.data() + static_cast<std::size_t>(y) * width * c64_colors;
+        for (int x = 0; x < width; x++, cost += c64_colors) {
+            const double linear[channels] = {sums[x * channels], sums[x * channels + 1],
+                                             sums[x * channels + 2]};
+            const lab_colour lab = lab_of_linear(linear);
+            for (int k = 0; k < c64_colors; k++) {
+                const double dl = lab.l - palette[k].l, da = lab.a - palette[k].a,
+                             db = lab.b - palette[k].b;
+                // At most about 90,000 (L* 0-100, a* and b* within +-128) times 64: the sum
+                // of two whole cells' costs still stays far inside 32 bits.
+                cost[k] = static_cast<std::int32_t>(
+                    std::lround((dl * dl + da * da + db * db) * fit_cost_units));
+            }
+        }
+    });
+    return target;
+}
