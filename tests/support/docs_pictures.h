@@ -1,5 +1,5 @@
-// The pictures the README shows, made afresh: GIFs that the glyphor program writes of the
-// samples, and PNG screenshots of the test machine running the C64 programs glyphor writes.
+// The pictures the README shows, made afresh: GIFs and a PNG that the glyphor program writes of
+// the samples, and PNG screenshots of the test machine running the C64 programs glyphor writes.
 // tests/tools/docs_pictures.cpp writes them into docs/; a test checks the committed ones.
 #pragma once
 
