@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
+#include "image/image.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/store_test_fixture.h"
@@ -82,6 +83,14 @@ const export_case export_cases[] = {
      [] {
          fill_frames(10000, 2, 51, 8);  // 51 frames of 20,000 cells fill the store
          animframes = 60;
+     }},
+    {"BorderScaledInPepto",
+     [] {
+         fill_frames(40, 25, 3, 16);
+         bordercolor = 5;
+         ASSERT_EQ(set_border(nullptr), result_ok);
+         ASSERT_EQ(set_scale("3"), result_ok);
+         ASSERT_EQ(set_palette("pepto"), result_ok);
      }},
 };
 

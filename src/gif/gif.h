@@ -73,6 +73,7 @@ struct GifWriter {
     std::int32_t colorcount;           // palette entries learnt and searched, 2 ... 255
     std::int32_t tablebits;            // floor(log2(colorcount)): the colour table's size field
     std::int32_t framesdone;           // images written so far
+    bool learnt;                       // the palette is learnt: by the first image, or before it
 };
 
 // Creates the file and writes the header and logical screen descriptor. On failure prints
@@ -91,8 +92,12 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
 void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer);
 void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay);
 
+// Learns the writer's palette from frame 0 as drawn at scale 1: a scaled picture has the same
+// colours in the same shares, and the quantiser's sampling is tuned to unscaled pictures.
+void learn_picture_palette(GifWriter &writer, const gif_extent &extent);
+
 // Writes all extent.frames images after gif_start, as gif_frame would one by one: learns the
-// palette from frame 0, then draws, maps and codes the frames on `threads` threads at once and
+// palette as learn_picture_palette does, then draws, maps and codes the frames on `threads` threads at once and
 // writes them in order. Memory stays bounded whatever the number of frames.
 void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int threads);
 

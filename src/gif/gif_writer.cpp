@@ -113,8 +113,10 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
     const int width = writer.width < 0 ? 0 : writer.width;
     const int height = writer.height < 0 ? 0 : writer.height;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (writer.framesdone == 0)
+    if (!writer.learnt) {
         learn_palette(pixels, count, writer.palette, writer.colorcount);
+        writer.learnt = true;
+    }
     std::vector<unsigned char> indices(count);
     dither_frame(pixels, width, height, writer.palette, writer.colorcount,
                  indices.data());

@@ -69,11 +69,7 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
 {
     const std::size_t pixels = static_cast<std::size_t>(writer.width) *
                                static_cast<std::size_t>(writer.height);
-    {
-        std::vector<unsigned char> first(pixels * pixel_bytes);
-        draw_frame(extent, 0, first.data());
-        learn_palette(first.data(), pixels, writer.palette, writer.colorcount);
-    }
+    learn_picture_palette(writer, extent);
     nearest_map map;
     build_nearest_map(map, writer.palette, writer.colorcount);
     std::vector<unsigned char> head;

@@ -175,6 +175,20 @@ int gif_frame_delay(int frame)
     return (milliseconds / 10) & 0xffff;  // hundredths of a second, as the file keeps them
 }
 
+void learn_picture_palette(GifWriter &writer, const gif_extent &extent)
+{
+    gif_extent unscaled = extent;
+    unscaled.scale = 1;
+    unscaled.width = extent.width / extent.scale;
+    unscaled.height = extent.height / extent.scale;
+    const std::size_t count = static_cast<std::size_t>(unscaled.width) *
+                              static_cast<std::size_t>(unscaled.height);
+    std::vector<unsigned char> pixels(count * pixel_bytes);
+    draw_frame(unscaled, 0, pixels.data());
+    learn_palette(pixels.data(), count, writer.palette, writer.colorcount);
+    writer.learnt = true;
+}
+
 int save_gif_threads(const char *path, int threads)
 {
     const gif_extent extent = gif_export_extent(path);
@@ -187,6 +201,7 @@ int save_gif_threads(const char *path, int threads)
         gif_frames_parallel(writer, extent, threads);
         return gif_end(writer);
     }
+    learn_picture_palette(writer, extent);
     std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.width) *
                                       static_cast<std::size_t>(extent.height) * pixel_bytes);
     for (int f = 0; f < extent.frames; f++) {

@@ -19,6 +19,10 @@ namespace {
 // libpng's readers refuse pictures taller than this unless told otherwise.
 constexpr picture_format png_format = {"png", 1000000, false};
 constexpr int index_bits = 4;
+constexpr int deflate_default_strategy = 0;  // zlib's Z_DEFAULT_STRATEGY
+// Scaled twice, the samples still code smaller unfiltered; three times and more, repeated rows
+// as "up" save 4 to 11 %.
+constexpr int up_from_scale = 3;
 constexpr char software_key[] = "Software";
 constexpr char software[] = "glyphor " GLYPHOR_VERSION;
 
@@ -56,11 +60,23 @@ bool put_png(png_structp png, png_infop info, std::FILE *stream, const gif_exten
     text.text = const_cast<char *>(software);
     png_set_text(png, info, &text, 1);
     png_set_compression_level(png, 9);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    // Palette rows compress best unfiltered; from scale 3 a row that repeats the one above
+    // (every row of a group but the first) codes smaller as "up", all zeros. libpng keeps the
+    // row above only when "up" is allowed as the first row starts, so the filter is chosen row
+    // by row from the second on.
+    const bool up_repeats = extent.scale >= up_from_scale;
+    png_set_filter(png, PNG_FILTER_TYPE_BASE,
+                   up_repeats ? PNG_FILTER_NONE | PNG_FILTER_UP : PNG_FILTER_NONE);
+    // libpng would switch deflate to its strategy for filtered data, which codes these rows worse.
+    png_set_compression_strategy(png, deflate_default_strategy);
     png_write_info(png, info);
     png_set_packing(png);  // one index a byte in, two a byte in the file
     for (int y = 0; y < extent.height; y++) {
-        draw_index_row(extent, 0, y, row);
+        const bool repeat = y % extent.scale != 0;
+        if (!repeat)
+            draw_index_row(extent, 0, y, row);
+        if (up_repeats && y > 0)
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, repeat ? PNG_FILTER_UP : PNG_FILTER_NONE);
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);

@@ -26,13 +26,17 @@ constexpr std::uint64_t player_cycles = 400'000'000;
 constexpr int photo_width = 384;  // 16:9, scaled to 320 x 184 for the best fit
 constexpr int photo_height = 216;
 
-struct glyphor_gif {
+struct glyphor_picture {
     const char *name;
-    std::vector<std::string> options;  // the input options; the GIF is saved after them
+    std::vector<std::string> options;  // the input and settings; the picture is saved after them
+    const char *save = "--save-gif";
 };
 
-// The gallery: the animation at the top of the README, then one picture of each sample.
-const glyphor_gif gifs[] = {
+// The gallery: the welcome screen as a PNG in its border at twice the size, the animation, then one
+// GIF of each sample.
+const glyphor_picture glyphor_pictures[] = {
+    {"welcome-framed.png", {"--load-tovra", "examples/still.c", "--border", "--scale", "2"},
+     "--save-png"},
     {"sample.gif", {"--load-tovra", "examples/animation.c", "--mergeanim"}},
     {"harbour.gif", {"--load-tovra", "examples/still-upper.c"}},
     {"welcome.gif", {"--load-tovra", "examples/still.c"}},
@@ -141,15 +145,15 @@ std::vector<docs_picture> make_docs_pictures(std::string *why)
         *why = "cannot link examples/ into " + folder.dir.path;
         return {};
     }
-    for (const glyphor_gif &gif : gifs) {
-        std::vector<std::string> words = gif.options;
-        words.insert(words.end(), {"--save-gif", "picture.gif"});
+    for (const glyphor_picture &picture : glyphor_pictures) {
+        std::vector<std::string> words = picture.options;
+        words.insert(words.end(), {picture.save, "picture"});
         const run_result run = run_glyphor_child(words, folder.dir.path);
         if (run.status != 0) {
-            *why = std::string(gif.name) + ": glyphor failed: " + run.err;
+            *why = std::string(picture.name) + ": glyphor failed: " + run.err;
             return {};
         }
-        pictures.push_back({std::string("docs/") + gif.name, read_file(folder.dir.file("picture.gif"))});
+        pictures.push_back({std::string("docs/") + picture.name, read_file(folder.dir.file("picture"))});
     }
     for (const c64_shot &shot : shots) {
         const run_result run = run_glyphor_child(shot.options, folder.dir.path);

@@ -1,5 +1,5 @@
-// The pictures the README shows, made afresh: GIFs that the glyphor program writes of the
-// samples, PNG screenshots of the test machine running the C64 programs glyphor writes, and a
+// The pictures the README shows, made afresh: GIFs and a PNG that the glyphor program writes of
+// the samples, PNG screenshots of the test machine running the C64 programs glyphor writes, and a
 // photo-like picture beside the PETSCII screen the best fit makes of it.
 // tests/tools/docs_pictures.cpp writes them into the source tree; a test checks the committed ones.
 #pragma once

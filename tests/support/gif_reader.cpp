@@ -56,13 +56,6 @@ struct code_reader {
     }
 };
 
-std::string tool_complaint(const run_result &run, const char *tool)
-{
-    if (run.status != 0 || !run.err.empty())
-        return std::string(tool) + " exited " + std::to_string(run.status) + ": " + run.err;
-    return "";
-}
-
 // Pulls every "<key> ... = <number>" value out of giftext's report.
 std::vector<int> values_after(const std::string &text, const std::string &key)
 {
@@ -261,9 +254,7 @@ decoder_report pillow_read(const std::string &gif_path)
     decoder_report report;
 #ifdef SYSTEM_PYTHON
     temp_dir dir;
-    write_text(dir.file("read.py"), pillow_script);
-    const run_result run =
-        run_program_child(SYSTEM_PYTHON, {dir.file("read.py"), gif_path, dir.path}, dir.path);
+    const run_result run = run_python_child(pillow_script, {gif_path, dir.path}, dir.path);
     report.ran = true;
     report.complaint = tool_complaint(run, "Pillow");
     if (!report.complaint.empty())

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 
+#include "support/fixtures.h"
+
 namespace {
 
 void drain(int out_fd, int err_fd, std::string &out, std::string &err)
@@ -89,4 +91,27 @@ run_result run_program_child(const std::string &program, const std::vector<std::
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     return result;
+}
+
+run_result run_python_child(const std::string &script, const std::vector<std::string> &words,
+                            const std::string &dir)
+{
+#ifdef SYSTEM_PYTHON
+    const std::string path = dir + "/read.py";
+    write_text(path, script);
+    std::vector<std::string> all = {path};
+    all.insert(all.end(), words.begin(), words.end());
+    return run_program_child(SYSTEM_PYTHON, all, dir);
+#else
+    (void)script, (void)words, (void)dir;
+    return {-1, "", "python3 is not installed"};
+#endif
+}
+
+std::string tool_complaint(const run_result &run, const char *tool)
+{
+    if (run.status != 0 || !run.err.empty())
+        return std::string(tool) + " exited " + std::to_string(run.status) + ": " + run.err +
+               run.out;
+    return "";
 }

@@ -1,4 +1,5 @@
-// Runs the built glyphor program as a child process, without a shell.
+// Runs the built glyphor program, and the tools that check its files, as child processes,
+// without a shell.
 #pragma once
 
 #include <string>
@@ -20,3 +21,12 @@ run_result run_program_child(const std::string &program, const std::vector<std::
 // Runs glyphor with `words` after the program name, in the working directory `dir`.
 run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
                              unsigned long file_size_limit = 0, unsigned cpu_seconds = 0);
+
+// Runs `script` with the system python3 (Debian's, with its packages) in `dir`, where it is
+// written as read.py, with `words` after it. Only where the build found python3.
+run_result run_python_child(const std::string &script, const std::vector<std::string> &words,
+                            const std::string &dir);
+
+// What a checking tool's run says is wrong: "" when it exited 0 and wrote nothing to standard
+// error, else its name, exit status and both outputs.
+std::string tool_complaint(const run_result &run, const char *tool);
