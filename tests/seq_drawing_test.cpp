@@ -18,13 +18,34 @@ namespace {
 constexpr unsigned char quote_code = 34;
 constexpr unsigned char space_code = 32;
 
+// Every drawing check runs twice: on the default stream, and on the --shortest stream, which
+// must draw the same and be no longer.
 class SeqDrawing : public SeqMachineTest {
 protected:
+    std::string draw_still() { return draw_both(false); }
+    std::string draw_animation() { return draw_both(true); }
+
+private:
+    std::string draw_both(bool animation)
+    {
+        shortest = 0;
+        const bytes plain = seq_stream_of_store();
+        shortest = 1;
+        const bytes shorter = seq_stream_of_store();
+        shortest = 0;
+        std::string report = animation ? show_animation(plain) : show_still(plain);
+        const std::string differences = animation ? show_animation(shorter) : show_still(shorter);
+        if (!differences.empty())
+            report += "--shortest: " + differences;
+        if (shorter.size() > plain.size())
+            report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
+                      std::to_string(plain.size()) + "\n";
+        return report;
+    }
 
     // Prints the still picture's stream and compares the last screenful of its rows.
-    std::string draw_still()
+    std::string show_still(const bytes &stream)
     {
-        const bytes stream = seq_stream_of_store();
         if (!machine->print(stream))
             return "CHROUT hung";
         const int shown = inheight < screen_rows ? inheight : screen_rows;
@@ -33,9 +54,9 @@ protected:
     }
 
     // Prints the animation's stream frame by frame, comparing the screen after each frame.
-    std::string draw_animation()
+    std::string show_animation(const bytes &stream)
     {
-        const std::vector<bytes> parts = split_at_homes(seq_stream_of_store());
+        const std::vector<bytes> parts = split_at_homes(stream);
         if (static_cast<int>(parts.size()) != animframes + 1)
             return "the stream holds " + std::to_string(parts.size() - 1) + " home codes";
         if (!machine->print(parts[0]))
@@ -51,7 +72,6 @@ protected:
         }
         return "";
     }
-
 };
 
 void put_cell(long long index, unsigned char code, int colour)
