@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "core/store.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
+#include "random_animation.h"
 
 namespace {
 
@@ -47,31 +47,6 @@ void load_sample(const char *name)
     animframes = numframes > 1 ? numframes : 0;
 }
 
-// A random picture, then frames that each change `changes` random cells of the one before.
-void make_random_animation(int changes)
-{
-    std::mt19937 rng(static_cast<unsigned>(changes));
-    inwidth = screen_columns;
-    inheight = screen_rows;
-    animframes = random_frames;
-    const int frame_cells = inwidth * inheight;
-    for (int i = 0; i < frame_cells; i++) {
-        screen[i] = static_cast<unsigned char>(rng() % 3 ? 32 : rng() % 256);
-        colors[i] = static_cast<unsigned char>(rng() % 16);
-    }
-    for (int f = 1; f < random_frames; f++) {
-        for (int i = 0; i < frame_cells; i++) {
-            screen[f * frame_cells + i] = screen[(f - 1) * frame_cells + i];
-            colors[f * frame_cells + i] = colors[(f - 1) * frame_cells + i];
-        }
-        for (int n = 0; n < changes; n++) {
-            const int i = static_cast<int>(rng() % frame_cells);
-            screen[f * frame_cells + i] = static_cast<unsigned char>(rng() % 256);
-            colors[f * frame_cells + i] = static_cast<unsigned char>(rng() % 16);
-        }
-    }
-}
-
 long long file_size(const char *path)
 {
     struct stat st {};
@@ -82,7 +57,7 @@ long long file_size(const char *path)
 void run_save(benchmark::State &state)
 {
     const char *path = "/tmp/glyphor-bench-shortest.seq";
-    shortest = static_cast<int>(state.range(0));
+    shortest = state.range(0) != 0;
     const int saved = quiet_begin();
     for (auto _ : state)
         if (save_seq(path, 0) != 0)
@@ -116,7 +91,8 @@ void BM_RandomChanges(benchmark::State &state)
 {
     if (!store_allocate())
         std::abort();
-    make_random_animation(static_cast<int>(state.range(1)));
+    const int changes = static_cast<int>(state.range(1));
+    make_random_animation(random_frames, changes, static_cast<unsigned>(changes));
     run_save(state);
 }
 

@@ -18,7 +18,7 @@ int initdelayms = 2000;
 int framedelayms = 100;
 int usemci = 0;
 int clrbeforeseq = 0;
-int shortest = 0;
+bool shortest = false;
 char intype[intype_bytes] = {};
 
 namespace {
@@ -36,7 +36,7 @@ void reset_run_state()
     framedelayms = 100;
     usemci = 0;
     clrbeforeseq = 0;
-    shortest = 0;
+    shortest = false;
     std::memset(intype, 0, sizeof intype);
 }
 

@@ -180,7 +180,7 @@ int save_seq(const char *path, int viewer)
     byte_list stream;
     put_stream(prefix, units, false, stream);
     byte_list shorter;
-    if (shortest != 0 && put_stream(prefix, units, true, shorter) && shorter.size() < stream.size())
+    if (shortest && put_stream(prefix, units, true, shorter) && shorter.size() < stream.size())
         stream.swap(shorter);
 
     if (viewer == 1)
