@@ -17,6 +17,7 @@ namespace {
 
 constexpr unsigned char quote_code = 34;
 constexpr unsigned char space_code = 32;
+constexpr unsigned char mci_lead = 92;
 
 // Every drawing check runs twice: on the default stream, and on the --shortest stream, which
 // must draw the same and be no longer.
@@ -28,19 +29,40 @@ protected:
 private:
     std::string draw_both(bool animation)
     {
-        shortest = 0;
+        shortest = false;
         const bytes plain = seq_stream_of_store();
-        shortest = 1;
+        shortest = true;
         const bytes shorter = seq_stream_of_store();
-        shortest = 0;
-        std::string report = animation ? show_animation(plain) : show_still(plain);
-        const std::string differences = animation ? show_animation(shorter) : show_still(shorter);
+        shortest = false;
+        std::string report = animation ? show_animation(as_a_board_prints(plain))
+                                       : show_still(as_a_board_prints(plain));
+        const std::string differences = animation ? show_animation(as_a_board_prints(shorter))
+                                                  : show_still(as_a_board_prints(shorter));
         if (!differences.empty())
             report += "--shortest: " + differences;
         if (shorter.size() > plain.size())
             report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
                       std::to_string(plain.size()) + "\n";
         return report;
+    }
+
+    // What a board with MCI commands sends on to the caller: the stream without its commands,
+    // a pound sign and a letter N, or S and a digit. A pound sign of the picture is followed by
+    // a case byte, which the board passes on.
+    static bytes as_a_board_prints(const bytes &stream)
+    {
+        if (usemci == 0)
+            return stream;
+        bytes shown;
+        for (std::size_t i = 0; i < stream.size(); i++) {
+            const bool command = stream[i] == mci_lead && i + 1 < stream.size() &&
+                                 (stream[i + 1] == 'N' || stream[i + 1] == 'S');
+            if (!command)
+                shown.push_back(stream[i]);
+            else
+                i += stream[i + 1] == 'S' ? 2 : 1;
+        }
+        return shown;
     }
 
     // Prints the still picture's stream and compares the last screenful of its rows.
@@ -233,6 +255,7 @@ TEST_F(SeqDrawing, RandomStillPictures)
             inheight = screen_rows;
         inchar = static_cast<int>(rng() % 2);
         clrbeforeseq = seed % 5 == 0 ? 1 : 0;
+        usemci = seed % 3 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         const std::string differences = draw_still();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
@@ -261,6 +284,7 @@ TEST_F(SeqDrawing, RandomAnimations)
         animframes = 2 + static_cast<int>(rng() % 5);
         inchar = static_cast<int>(rng() % 2);
         clrbeforeseq = seed % 5 == 0 ? 1 + static_cast<int>(rng() % 2) : 0;
+        usemci = seed % 3 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         for (int f = 1; f < animframes; f++)
             random_changes(rng, f);
