@@ -17,7 +17,15 @@
 //     row of a joined pair) and turns reverse off, then cursor movement as above.
 // Printing a cell costs its code, plus 18 or 146 when its reverse state differs from the flag,
 // plus a colour code when its glyph has pixels and its colour differs from the text colour, plus
-// the case byte after 92 and 64 when MCI commands are on.
+// the case byte after 92 and 64 when MCI commands are on. Ties go to the cursor keys over
+// returns, and to fewer returns.
+//
+// Choices this search leaves out, because they cost at least as much:
+//   - printing a blank over a blank: one byte like cursor right, and it needs reverse off;
+//   - printing a cell that already shows right: at least the one byte of cursor right (a
+//     reprinted last column could join two rows and spare a later return; not sought);
+//   - home, cursor up or left back to an earlier cell: the cells are taken in reading order,
+//     and every frame starts at home already.
 //
 // Rules the C64 imposes, each tried on the test machine's real KERNAL:
 //   - Printing into the last column of a row that begins a one-row logical line joins the next
@@ -31,8 +39,8 @@
 //   - A quote turns quote mode on, and in quote mode control codes print as glyphs. A quote is
 //     printed as 34, 34, 157, 146, 32, 157: the second quote ends quote mode and is blanked
 //     again, so reverse is off after it and the next cell has to be printed unless it is blank.
-//     Quotes in the last two columns of the bottom row, and the bottom-right cell beside one,
-//     are left to the default encoder.
+//     A quote in the last two columns of the bottom row, or the bottom-right cell beside one,
+//     leaves the whole stream to the default encoder.
 // A frame ends with its last printed cell: no cursor movement after it, quote and insert mode
 // off. The writer falls back to the default encoder for whatever this one does not take
 // (pictures not 40 wide or taller than the screen, a still with the clear in its second line),
