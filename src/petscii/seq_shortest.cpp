@@ -46,6 +46,7 @@
 // (pictures not 40 wide or taller than the screen, a still with the clear in its second line),
 // and keeps the default stream whenever it is not longer.
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/store.h"
@@ -107,6 +108,21 @@ int reverse_of(int state)
 int colour_of(int state)
 {
     return state % colour_states - 1;
+}
+
+// The states a cell can be left in are few (one after any cell with pixels), so the search
+// keeps the reachable ones as a set of bits and visits only those, lowest first.
+using state_set = std::uint64_t;
+static_assert(states <= 64, "a state set holds every state");
+
+state_set single_state(int state)
+{
+    return state_set{1} << state;
+}
+
+int lowest_state(state_set set)
+{
+    return __builtin_ctzll(set);
 }
 
 // ---- cursor paths between two cells, as positions row * 40 + column ----
@@ -400,6 +416,7 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end)
     std::array<int, states> cost;
     cost.fill(no_path);
     cost[static_cast<std::size_t>(state_of(model.reverse, model.text_colour))] = 0;
+    state_set live = single_state(state_of(model.reverse, model.text_colour));
     int position = 0;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
@@ -407,9 +424,9 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end)
         gaps[j] = gap_between(position, t.position);
         std::array<int, states> next;
         next.fill(no_path);
-        for (int s = 0; s < states; s++) {
-            if (cost[static_cast<std::size_t>(s)] >= no_path)
-                continue;
+        state_set next_live = 0;
+        for (state_set rest = live; rest != 0; rest &= rest - 1) {
+            const int s = lowest_state(rest);
             for (int way = 0; way < 2; way++) {
                 const int path = way == 0 ? gaps[j].move : gaps[j].by_return;
                 if (path >= no_path)
@@ -420,24 +437,26 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end)
                                   print_cost(entry, t, left, &after);
                 if (total < next[static_cast<std::size_t>(after)]) {
                     next[static_cast<std::size_t>(after)] = total;
+                    next_live |= single_state(after);
                     steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
                                                                   way == 1};
                 }
             }
         }
         cost = next;
+        live = next_live;
         show_printed(t, left);
         position = t.position + 1;
     }
 
-    int best = 0;
-    for (int s = 1; s < states; s++)
-        if (cost[static_cast<std::size_t>(s)] < cost[static_cast<std::size_t>(best)])
-            best = s;
-    if (cost[static_cast<std::size_t>(best)] >= no_path) {
+    if (live == 0) {
         model = before;
         return false;
     }
+    int best = lowest_state(live);
+    for (state_set rest = live; rest != 0; rest &= rest - 1)
+        if (cost[static_cast<std::size_t>(lowest_state(rest))] < cost[static_cast<std::size_t>(best)])
+            best = lowest_state(rest);
     std::vector<step> chosen(list.size());
     for (std::size_t j = list.size(); j-- > 0;) {
         chosen[j] = steps[j][static_cast<std::size_t>(best)];
