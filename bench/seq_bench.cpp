@@ -2,39 +2,15 @@
 // hundred cells changing from frame to frame, as a moving scroller or sprite-like figure does.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "random_animation.h"
 
 namespace {
 
 constexpr int frames = 1000;
-
-void make_animation()
-{
-    std::mt19937 rng(1);
-    inwidth = screen_columns;
-    inheight = screen_rows;
-    animframes = frames;
-    const int frame_cells = inwidth * inheight;
-    for (int i = 0; i < frame_cells; i++) {
-        screen[i] = static_cast<unsigned char>(rng() % 3 ? 32 : rng() % 256);
-        colors[i] = static_cast<unsigned char>(rng() % 16);
-    }
-    for (int f = 1; f < frames; f++) {
-        for (int i = 0; i < frame_cells; i++) {
-            screen[f * frame_cells + i] = screen[(f - 1) * frame_cells + i];
-            colors[f * frame_cells + i] = colors[(f - 1) * frame_cells + i];
-        }
-        for (int n = 0; n < 200; n++) {
-            const int i = static_cast<int>(rng() % frame_cells);
-            screen[f * frame_cells + i] = static_cast<unsigned char>(rng() % 256);
-            colors[f * frame_cells + i] = static_cast<unsigned char>(rng() % 16);
-        }
-    }
-}
 
 // The writer's animation loop without the file: home code, line ends dropped, one frame.
 void BM_EncodeAnimation(benchmark::State &state)
@@ -43,7 +19,7 @@ void BM_EncodeAnimation(benchmark::State &state)
         state.SkipWithError("no memory for the store");
         return;
     }
-    make_animation();
+    make_random_animation(frames, 200, 1);
     std::vector<unsigned char> stream;
     for (auto _ : state) {
         stream.clear();

@@ -17,14 +17,57 @@ namespace {
 
 constexpr unsigned char quote_code = 34;
 constexpr unsigned char space_code = 32;
+constexpr unsigned char mci_lead = 92;
 
+// Every drawing check runs twice: on the default stream, and on the --shortest stream, which
+// must draw the same and be no longer.
 class SeqDrawing : public SeqMachineTest {
 protected:
+    std::string draw_still() { return draw_both(false); }
+    std::string draw_animation() { return draw_both(true); }
+
+private:
+    std::string draw_both(bool animation)
+    {
+        shortest = false;
+        const bytes plain = seq_stream_of_store();
+        shortest = true;
+        const bytes shorter = seq_stream_of_store();
+        shortest = false;
+        std::string report = animation ? show_animation(as_a_board_prints(plain))
+                                       : show_still(as_a_board_prints(plain));
+        const std::string differences = animation ? show_animation(as_a_board_prints(shorter))
+                                                  : show_still(as_a_board_prints(shorter));
+        if (!differences.empty())
+            report += "--shortest: " + differences;
+        if (shorter.size() > plain.size())
+            report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
+                      std::to_string(plain.size()) + "\n";
+        return report;
+    }
+
+    // What a board with MCI commands sends on to the caller: the stream without its commands,
+    // a pound sign and a letter N, or S and a digit. A pound sign of the picture is followed by
+    // a case byte, which the board passes on.
+    static bytes as_a_board_prints(const bytes &stream)
+    {
+        if (usemci == 0)
+            return stream;
+        bytes shown;
+        for (std::size_t i = 0; i < stream.size(); i++) {
+            const bool command = stream[i] == mci_lead && i + 1 < stream.size() &&
+                                 (stream[i + 1] == 'N' || stream[i + 1] == 'S');
+            if (!command)
+                shown.push_back(stream[i]);
+            else
+                i += stream[i + 1] == 'S' ? 2 : 1;
+        }
+        return shown;
+    }
 
     // Prints the still picture's stream and compares the last screenful of its rows.
-    std::string draw_still()
+    std::string show_still(const bytes &stream)
     {
-        const bytes stream = seq_stream_of_store();
         if (!machine->print(stream))
             return "CHROUT hung";
         const int shown = inheight < screen_rows ? inheight : screen_rows;
@@ -33,9 +76,9 @@ protected:
     }
 
     // Prints the animation's stream frame by frame, comparing the screen after each frame.
-    std::string draw_animation()
+    std::string show_animation(const bytes &stream)
     {
-        const std::vector<bytes> parts = split_at_homes(seq_stream_of_store());
+        const std::vector<bytes> parts = split_at_homes(stream);
         if (static_cast<int>(parts.size()) != animframes + 1)
             return "the stream holds " + std::to_string(parts.size() - 1) + " home codes";
         if (!machine->print(parts[0]))
@@ -51,7 +94,6 @@ protected:
         }
         return "";
     }
-
 };
 
 void put_cell(long long index, unsigned char code, int colour)
@@ -213,6 +255,7 @@ TEST_F(SeqDrawing, RandomStillPictures)
             inheight = screen_rows;
         inchar = static_cast<int>(rng() % 2);
         clrbeforeseq = seed % 5 == 0 ? 1 : 0;
+        usemci = seed % 3 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         const std::string differences = draw_still();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
@@ -241,6 +284,7 @@ TEST_F(SeqDrawing, RandomAnimations)
         animframes = 2 + static_cast<int>(rng() % 5);
         inchar = static_cast<int>(rng() % 2);
         clrbeforeseq = seed % 5 == 0 ? 1 + static_cast<int>(rng() % 2) : 0;
+        usemci = seed % 3 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         for (int f = 1; f < animframes; f++)
             random_changes(rng, f);

@@ -48,6 +48,7 @@ const option_entry option_table[] = {
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
+    {"--shortest",          false, set_shortest},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];
 

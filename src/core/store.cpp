@@ -18,6 +18,7 @@ int initdelayms = 2000;
 int framedelayms = 100;
 int usemci = 0;
 int clrbeforeseq = 0;
+bool shortest = false;
 char intype[intype_bytes] = {};
 int useborder = 0;
 int pixelscale = 1;
@@ -38,6 +39,7 @@ void reset_run_state()
     framedelayms = 100;
     usemci = 0;
     clrbeforeseq = 0;
+    shortest = false;
     std::memset(intype, 0, sizeof intype);
     useborder = 0;
     pixelscale = 1;

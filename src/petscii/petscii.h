@@ -59,6 +59,19 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
 // Drops the deferred line ends, as at the start of a file and after each frame's home code.
 void seq_drop_line_ends();
 
+// ---- the shortest encoder (--shortest) ----
+
+// A fresh model of the C64 screen: blank, no joined rows, reverse flag and colour unknown.
+void seq_shortest_begin();
+// Reverse flag and colour unknown again, as after MCI delay commands.
+void seq_shortest_forget_state();
+// Whether pictures or frames of this many rows can be encoded (the width is inwidth).
+bool seq_shortest_supported(int rows);
+// Appends the fewest bytes it finds that make the screen show store rows first ... end - 1, with
+// the cursor at the top-left cell. Frames after the first print only what differs from what the
+// screen shows. False, with the model unchanged, for a frame it leaves to save_seq_lines.
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end);
+
 // Writes the picture or the animation as a PETSCII stream (viewer 0), or behind the SEQ player
 // program (viewer 1). result_cannot_open when it cannot create the file.
 [[nodiscard]] int save_seq(const char *path, int viewer);

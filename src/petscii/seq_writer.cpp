@@ -58,44 +58,83 @@ void put_delay(byte_list &out, unsigned ms)
     put_mci(out, mci_normal, 0);
 }
 
-void put_still(const char *path, byte_list &out)
-{
-    const long long cells = static_cast<long long>(inwidth) * inheight;
-    const int rows = inwidth < 1 ? 0 : static_cast<int>(store_cells(path, 0, cells, inwidth) / inwidth);
-    if (clrbeforeseq == 2) {
-        save_seq_lines(out, 0, rows < 1 ? rows : 1, 0);
-        out.push_back(petscii_clear);
-        out.push_back(case_byte());
-        save_seq_lines(out, 1, rows, 0);
-        return;
-    }
-    if (clrbeforeseq == 1)
-        out.push_back(petscii_clear);
-    out.push_back(case_byte());
-    save_seq_lines(out, 0, rows, 0);
-}
-
-void put_animation(const char *path, byte_list &out)
+// Rows of the still picture, or frames of the animation, that lie inside the store.
+int stored_units(const char *path)
 {
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    if (animframes == 0)
+        return inwidth < 1 ? 0
+                           : static_cast<int>(store_cells(path, 0, frame_cells, inwidth) / inwidth);
     // A frame larger than the store is cut to nothing; the product cannot overflow then.
     const long long cells = frame_cells > static_cast<long long>(store_bytes)
                                 ? frame_cells
                                 : frame_cells * animframes;
-    const long long frames =
-        frame_cells < 1 ? 0
-                        : static_cast<long long>(store_cells(path, 0, cells, frame_cells)) / frame_cells;
+    return frame_cells < 1
+               ? 0
+               : static_cast<int>(static_cast<long long>(store_cells(path, 0, cells, frame_cells)) /
+                                  frame_cells);
+}
+
+// One picture or frame by the default encoder, or by the shortest one (false when it leaves
+// the rows to the default encoder).
+bool put_rows(byte_list &out, int first, int end, int frame, bool shortest_form)
+{
+    if (shortest_form)
+        return seq_shortest_frame(out, first, end);
+    save_seq_lines(out, first, end, frame);
+    return true;
+}
+
+bool put_still(byte_list &out, int rows, bool shortest_form)
+{
+    if (clrbeforeseq == 2) {
+        // Row 0 is drawn before the clear: only the default encoder's deferred line end
+        // carries the rest below it.
+        if (shortest_form)
+            return false;
+        save_seq_lines(out, 0, rows < 1 ? rows : 1, 0);
+        out.push_back(petscii_clear);
+        out.push_back(case_byte());
+        save_seq_lines(out, 1, rows, 0);
+        return true;
+    }
+    if (clrbeforeseq == 1)
+        out.push_back(petscii_clear);
+    out.push_back(case_byte());
+    return put_rows(out, 0, rows, 0, shortest_form);
+}
+
+bool put_animation(byte_list &out, int frames, bool shortest_form)
+{
     if (clrbeforeseq == 1 || clrbeforeseq == 2)
         out.push_back(petscii_clear);
     out.push_back(case_byte());
-    for (long long f = 0; f < frames; f++) {
+    for (int f = 0; f < frames; f++) {
         out.push_back(petscii_home);
         seq_drop_line_ends();
-        const int first = static_cast<int>(f * inheight);
-        save_seq_lines(out, first, first + inheight, static_cast<int>(f));
-        if (usemci != 0)
+        const int first = f * inheight;
+        if (!put_rows(out, first, first + inheight, f, shortest_form))
+            return false;
+        if (usemci != 0) {
             put_delay(out, static_cast<unsigned>(f == 0 ? initdelayms : framedelayms));
+            seq_shortest_forget_state();  // what a BBS makes of the commands is its own
+        }
     }
+    return true;
+}
+
+// The whole stream by one encoder; false when the shortest one left some of it to the default.
+bool put_stream(const byte_list &prefix, int units, bool shortest_form, byte_list &out)
+{
+    out = prefix;
+    seq_drop_line_ends();
+    if (shortest_form) {
+        if (!seq_shortest_supported(animframes != 0 ? inheight : units))
+            return false;
+        seq_shortest_begin();
+    }
+    return animframes != 0 ? put_animation(out, units, shortest_form)
+                           : put_still(out, units, shortest_form);
 }
 
 void put_le16(std::FILE *out, unsigned value)
@@ -134,14 +173,15 @@ int save_seq(const char *path, int viewer)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    byte_list stream;
+    byte_list prefix;
     if (usemci != 0)
-        put_mci(stream, mci_normal, 0);
-    seq_drop_line_ends();
-    if (animframes != 0)
-        put_animation(path, stream);
-    else
-        put_still(path, stream);
+        put_mci(prefix, mci_normal, 0);
+    const int units = stored_units(path);
+    byte_list stream;
+    put_stream(prefix, units, false, stream);
+    byte_list shorter;
+    if (shortest && put_stream(prefix, units, true, shorter) && shorter.size() < stream.size())
+        stream.swap(shorter);
 
     if (viewer == 1)
         write_player(path, out.stream, stream.size());

@@ -1,0 +1,94 @@
+// --shortest on pictures small enough to find the shortest stream by hand: the exact bytes.
+// Whether streams draw right is judged on the test machine (seq_drawing_test.cpp).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "core/store.h"
+#include "petscii/petscii.h"
+#include "support/fixtures.h"
+#include "support/seq_machine.h"
+#include "support/store_test_fixture.h"
+
+namespace {
+
+struct cell_at {
+    int frame;
+    int row;
+    int column;
+    unsigned char code;
+    int colour;
+};
+
+struct known_case {
+    const char *why;
+    int rows;
+    int frames;  // 0: a still picture
+    std::vector<cell_at> cells;  // on a blank store of colour 1; later frames start as frame 0
+    bytes stream;
+};
+
+bytes repeated(int count, unsigned char byte)
+{
+    return bytes(static_cast<std::size_t>(count), byte);
+}
+
+bytes joined(std::initializer_list<bytes> parts)
+{
+    bytes all;
+    for (const bytes &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class SeqShortest : public StoreTest {
+protected:
+    bytes shortest_stream(const known_case &c)
+    {
+        inwidth = screen_columns;
+        inheight = c.rows;
+        animframes = c.frames;
+        const int frame_cells = c.rows * screen_columns;
+        const auto put = [&](const cell_at &cell, int frame) {
+            const int index = frame * frame_cells + cell.row * screen_columns + cell.column;
+            screen[index] = cell.code;
+            colors[index] = static_cast<unsigned char>(cell.colour);
+        };
+        for (int f = 0; f < (c.frames > 0 ? c.frames : 1); f++)
+            for (const cell_at &cell : c.cells)
+                if (cell.frame == 0 || cell.frame == f)
+                    put(cell, f);
+        shortest = true;
+        return seq_stream_of_store();
+    }
+};
+
+TEST_F(SeqShortest, WritesTheStreamFoundByHand)
+{
+    const known_case cases[] = {
+        {"a blank row of another colour between two rows of text: two line moves, no colour",
+         3, 0, {{0, 0, 0, 8, 1}, {0, 0, 1, 9, 1}, {0, 1, 0, 32, 2}, {0, 2, 0, 8, 1}, {0, 2, 1, 9, 1}},
+         {142, 146, 5, 72, 73, 13, 17, 72, 73}},
+        {"a reversed word: the blank inside it passed by cursor right, reverse kept on",
+         1, 0, {{0, 0, 0, 0x81, 1}, {0, 0, 1, 0x82, 1}, {0, 0, 3, 0x83, 1}, {0, 0, 4, 0x84, 1}},
+         {142, 18, 5, 65, 66, 29, 67, 68}},
+        {"one changed cell mid-screen in frame 1: down past its row, then left, no attributes",
+         25, 2, {{0, 0, 0, 8, 1}, {0, 0, 1, 9, 1}, {1, 12, 30, 24, 1}},
+         joined({{142, 19, 146, 5, 72, 73, 19}, repeated(13, 17), repeated(10, 157), {88}})},
+        {"the bottom-right cell changed in frame 1: printed one column early, then pushed into "
+         "place", 25, 2, {{0, 0, 0, 8, 1}, {0, 0, 1, 9, 1}, {0, 24, 39, 25, 1}, {1, 24, 39, 26, 1}},
+         joined({{142, 19, 146, 5, 72, 73}, repeated(24, 17), repeated(37, 29),
+                 {20, 89, 157, 148, 32, 19}, repeated(24, 17), repeated(39, 29),
+                 {20, 90, 157, 148, 32}})},
+    };
+    for (const known_case &c : cases) {
+        SCOPED_TRACE(c.why);
+        std::fill(screen, screen + store_bytes, 32);
+        std::fill(colors, colors + store_bytes, 1);
+        EXPECT_EQ(shortest_stream(c), c.stream);
+    }
+}
+
+}  // namespace
