@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/store.h"
+#include "petscii/petscii.h"
 #include "petscii/seq_editor.h"
 #include "support/editor_machine.h"
+#include "support/fixtures.h"
 #include "support/seq_machine.h"
 
 namespace {
@@ -81,7 +84,7 @@ void add_piece(std::mt19937 &rng, stream_bytes &out)
         out.push_back(20);
         break;
     case 15:  // inserts at a full row at the bottom
-        repeat(17, 24);
+        repeat(17, rng() % 3 ? 0 : 24);
         repeat(65, 38 + static_cast<int>(rng() % 3));
         repeat(148, 1 + static_cast<int>(rng() % 3));
         break;
@@ -100,6 +103,67 @@ stream_bytes random_stream(std::mt19937 &rng)
     return stream;
 }
 
+// The machine's screen and colour memory, row by row.
+struct machine_screen {
+    unsigned char codes[editor_cells];
+    unsigned char colours[editor_cells];
+};
+
+machine_screen screen_of(const c64test::Machine &machine)
+{
+    machine_screen shown;
+    for (int i = 0; i < editor_cells; i++) {
+        shown.codes[i] = machine.screen_code(i / editor_columns, i % editor_columns);
+        shown.colours[i] = machine.color(i / editor_columns, i % editor_columns);
+    }
+    return shown;
+}
+
+// Where store rows first ... first + rows - 1 and screen rows 0 ... rows - 1 differ.
+std::string store_differences(const machine_screen &shown, long long first, int rows)
+{
+    for (int i = 0; i < rows * editor_columns; i++) {
+        const long long cell = first * editor_columns + i;
+        if (screen[cell] != shown.codes[i] || (colors[cell] & 0x0f) != shown.colours[i])
+            return "row " + std::to_string(i / editor_columns) + " column " + std::to_string(i % editor_columns) +
+                   ": machine code " + std::to_string(shown.codes[i]) + " colour " + std::to_string(shown.colours[i]) +
+                   ", stored code " + std::to_string(screen[cell]) + " colour " + std::to_string(colors[cell]) + "\n";
+    }
+    return "";
+}
+
+// What --play-seq stored against the machine's screen at each frame's end.
+std::string played_differences(const stream_bytes &stream, const std::vector<machine_screen> &frames)
+{
+    temp_dir dir;
+    const std::string path = dir.file("stream.seq");
+    write_file(path, stream);
+    testing::internal::CaptureStdout();
+    const int result = play_seq(path.c_str());
+    (void)testing::internal::GetCapturedStdout();
+    if (result != 0 || inwidth != editor_columns)
+        return "play_seq failed";
+    if (numframes != static_cast<int>(frames.size()))
+        return "stored " + std::to_string(numframes) + " frames, the machine showed " +
+               std::to_string(frames.size());
+    if (frames.size() > 1) {
+        for (std::size_t f = 0; f < frames.size(); f++) {
+            const std::string found = store_differences(frames[f], static_cast<long long>(f) * editor_rows, editor_rows);
+            if (!found.empty() || inheight != editor_rows)
+                return "frame " + std::to_string(f) + ": " + found;
+        }
+        return "";
+    }
+    // A still: the screen's rows at the bottom of the picture; rows below it never touched.
+    const int shown = inheight < editor_rows ? inheight : editor_rows;
+    std::string found = store_differences(frames[0], inheight - shown, shown);
+    for (int i = shown * editor_columns; i < editor_cells && found.empty(); i++)
+        if (frames[0].codes[i] != 32 || frames[0].colours[i] != 14)
+            found = "screen row " + std::to_string(i / editor_columns) + " is below the still's " +
+                    std::to_string(inheight) + " rows but not blank\n";
+    return found;
+}
+
 class PlaySeq : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,31 +173,38 @@ protected:
         if (!machine)
             GTEST_SKIP() << why;
         model = std::make_unique<screen_editor>();
+        ASSERT_TRUE(store_allocate());
     }
+    void TearDown() override { store_release(); }
 
-    // Prints the stream on both, comparing them at every frame boundary and at the end;
-    // with each_byte after every byte. Empty when they agree.
+    // Prints the stream on both the machine and the model, comparing them at every frame
+    // boundary and at the end (with each_byte after every byte), then what --play-seq
+    // stored with the machine's frames. Empty when they agree.
     std::string differences(const stream_bytes &stream, bool each_byte = false)
     {
         start_machine_editor(*machine);
         editor_start(*model);
+        std::vector<machine_screen> frames;
         std::size_t printed = 0;
         for (std::size_t i = 0; i <= stream.size(); i++) {
-            const bool boundary =
-                i == stream.size() || each_byte || (editor_homes(*model, stream[i]) && model->changed);
-            if (boundary) {
+            const bool frame_end =
+                i == stream.size() ? frames.empty() || model->changed : editor_homes(*model, stream[i]) && model->changed;
+            if (frame_end || each_byte || i == stream.size()) {
                 if (!machine->print_raw(stream_bytes(stream.begin() + printed, stream.begin() + i)))
                     return "CHROUT hung";
                 printed = i;
-                model->changed = false;
                 const std::string found = editor_differences(*machine, *model);
                 if (!found.empty())
                     return "after " + std::to_string(i) + " bytes:\n" + found;
             }
+            if (frame_end) {
+                frames.push_back(screen_of(*machine));
+                model->changed = false;
+            }
             if (i < stream.size())
                 editor_print(*model, stream[i]);
         }
-        return "";
+        return played_differences(stream, frames);
     }
 
     // A shorter stream that still differs: pieces and then single bytes taken out while it
@@ -155,6 +226,17 @@ protected:
     std::unique_ptr<c64test::Machine> machine;
     std::unique_ptr<screen_editor> model;
 };
+
+// Streams that once differed, shrunk.
+const stream_bytes once_differed[] = {
+    {5, 147},  // a clear in a new colour touches every row of a still
+};
+
+TEST_F(PlaySeq, StreamsThatOnceDifferedPrintAsOnTheC64)
+{
+    for (const stream_bytes &stream : once_differed)
+        EXPECT_EQ(differences(stream, true), "") << "{" << byte_list_text(stream) << "}";
+}
 
 TEST_F(PlaySeq, RandomStreamsPrintAsOnTheC64)
 {

@@ -313,6 +313,7 @@ void clear_screen(screen_editor &e)
         e.changed = true;
         e.blank = true;
         e.blank_colour = e.colour;
+        visit(e, last_row);
     }
     for (bool &start : e.line_start)
         start = true;
