@@ -430,6 +430,37 @@ void editor_start(screen_editor &e)
     e.changed = false;
 }
 
+std::size_t editor_print_plain(screen_editor &e, const unsigned char *codes, std::size_t count)
+{
+    if (e.inserts > 0)
+        return 0;
+    // Up to the last cell of the row: from there on the cursor's move is advance()'s.
+    const int stop = e.column - e.column % editor_columns + row_end;
+    const unsigned char reverse = e.reverse ? reverse_bit : 0;
+    unsigned char *line = line_codes(e);
+    unsigned char *colours = line_colours(e);
+    bool changed = false;
+    std::size_t i = 0;
+    for (; i < count && e.column < stop; i++) {
+        const unsigned char code = codes[i];
+        if (!printable(code) || code == petscii_quote)
+            break;
+        const unsigned char glyph = petsciitoscreen[code] | reverse;
+        if (line[e.column] != glyph || colours[e.column] != e.colour) {
+            line[e.column] = glyph;
+            colours[e.column] = e.colour;
+            changed = true;
+        }
+        e.column++;
+    }
+    if (changed) {
+        e.changed = true;
+        e.blank = false;
+        visit(e, e.row);
+    }
+    return i;
+}
+
 bool editor_homes(const screen_editor &e, unsigned char code)
 {
     if (code == petscii_home)

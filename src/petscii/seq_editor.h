@@ -3,6 +3,8 @@
 // --play-seq runs streams through it; the tests hold it against the real KERNAL.
 #pragma once
 
+#include <cstddef>
+
 constexpr int editor_rows = 25;
 constexpr int editor_columns = 40;
 constexpr int editor_cells = editor_rows * editor_columns;
@@ -44,6 +46,10 @@ void editor_start(screen_editor &e);
 
 // What CHROUT does with one byte.
 void editor_print(screen_editor &e, unsigned char code);
+
+// The same for a run of printable codes other than the quote, as far as it goes without
+// leaving the cursor's row or filling an inserted space; returns the bytes printed.
+std::size_t editor_print_plain(screen_editor &e, const unsigned char *codes, std::size_t count);
 
 // True when the byte would home the cursor (19) or clear the screen (147) rather than print
 // as a reversed glyph in quote or insert mode.

@@ -71,17 +71,18 @@ void end_frame(player &p)
     e.changed = false;
 }
 
-// Frame 0 alone: the rows that scrolled off the top (kept in the store while they fit), then
-// the screen down to the lowest row the stream touched.
+// Frame 0 alone: the rows that scrolled off the top (kept in the store as they left), then
+// the screen down to the lowest row the stream touched, as far as the store reaches.
 void store_still(const char *path, const player &p)
 {
     const long long wanted = p.first_scrolled + p.first_lowest + 1;
     const long long rows =
         static_cast<long long>(store_cells(path, 0, wanted * screen_columns, screen_columns)) / screen_columns;
-    const long long first_visible = p.first_scrolled < store_rows - editor_rows ? p.first_scrolled : store_rows - editor_rows;
-    const long long visible = rows - first_visible;
-    std::memcpy(&screen[first_visible * screen_columns], p.first_codes, visible * screen_columns);
-    std::memcpy(&colors[first_visible * screen_columns], p.first_colours, visible * screen_columns);
+    if (rows > p.first_scrolled) {
+        const std::size_t visible = static_cast<std::size_t>(rows - p.first_scrolled) * screen_columns;
+        std::memcpy(&screen[p.first_scrolled * screen_columns], p.first_codes, visible);
+        std::memcpy(&colors[p.first_scrolled * screen_columns], p.first_colours, visible);
+    }
     inheight = static_cast<int>(rows);
     numframes = 1;
 }
@@ -97,6 +98,9 @@ void play(player &p, const unsigned char *bytes, std::size_t count)
 {
     screen_editor &e = p.editor;
     for (std::size_t i = 0; i < count; i++) {
+        i += editor_print_plain(e, bytes + i, count - i);
+        if (i == count)
+            break;
         const unsigned char code = bytes[i];
         if (editor_homes(e, code) && e.changed)
             end_frame(p);
@@ -118,7 +122,7 @@ int play_seq(const char *path)
     editor_start(e);
     e.kept_codes = screen;
     e.kept_colours = colors;
-    e.kept_rows = store_rows - editor_rows;
+    e.kept_rows = store_rows;
 
     unsigned long long played = 0;
     for (;;) {
