@@ -162,7 +162,7 @@ struct loader_row {
 const loader_row loader_rows[] = {
     {"--load-tovra", true},         {"--load-tovra-prg", false},   {"--load-screen", false},
     {"--load-colors", false},       {"--load-sorvi-screen", true}, {"--load-sorvi-colors", true},
-    {"--load-seq", true},           {"--load-dir-d64", false},
+    {"--load-seq", true},           {"--load-dir-d64", false},     {"--play-seq", true},
 };
 
 const loader_row *row_of(const std::string &option)
@@ -236,7 +236,14 @@ TEST_P(HostileLoad, SparseGiantIsReadOnlyAsFarAsNeeded)
     EXPECT_EQ(read_file(dir.file("giant.scr")).size(), 1002u);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLoader, HostileLoad, testing::ValuesIn(options_starting("--load-")),
-                         test_name);
+// The loads, and --play-seq, which loads a stream by playing it.
+std::vector<std::string> loaders()
+{
+    std::vector<std::string> names = options_starting("--load-");
+    names.push_back("--play-seq");
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLoader, HostileLoad, testing::ValuesIn(loaders()), test_name);
 
 }  // namespace

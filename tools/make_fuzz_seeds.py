@@ -101,6 +101,17 @@ def seq_seeds():
     yield 'far_down_and_back', bytes([DOWN]) * 300 + bytes([UP]) * 299 + b'X'
 
 
+QUOTE, DELETE, INSERT, HOME = 34, 20, 148, 19
+
+
+def play_seq_seeds():
+    # A joined line at the bottom, opened further by inserts; frames cut at homes and clears;
+    # quote and insert mode with the control codes they print.
+    yield 'bottom', bytes([DOWN]) * 30 + b'A' * 45 + bytes([INSERT] * 3 + [HOME, DELETE, DELETE])
+    yield 'frames', bytes([CLEAR]) + b'HELLO' + bytes([HOME, RED]) + b'WORLD' + bytes([CLEAR, HOME]) + b'X'
+    yield 'modes', b'A' + bytes([QUOTE, DOWN, DELETE]) + b'B' + bytes([INSERT, INSERT, HOME, UP, LEFT, DELETE])
+
+
 D64_BYTES = 174848
 SECTORS_PER_TRACK = [21] * 17 + [19] * 7 + [18] * 6 + [17] * 5
 
@@ -143,6 +154,7 @@ def main():
         'colors': raw_seeds(0xd800, COLORS + bytes([0xf5, 0xff])),
         'sorvi': sorvi_seeds(),
         'seq': seq_seeds(),
+        'play_seq': play_seq_seeds(),
         'd64': [('image', d64_seed())],
     }
     for harness, seeds in harnesses.items():

@@ -44,6 +44,7 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},

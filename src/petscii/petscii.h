@@ -48,6 +48,11 @@ constexpr unsigned char petscii_shifted_space = 160;
 // draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
 [[nodiscard]] int load_seq(const char *path);
 
+// Plays a PETSCII stream through a model of the C64 screen editor's printing path and stores
+// what the screen shows: one still (with the rows that scrolled off above it) or one frame
+// per home or clear that follows a change. result_cannot_open when the file cannot be read.
+[[nodiscard]] int play_seq(const char *path);
+
 // ---- SEQ line encoder and SEQ writer ----
 
 // Appends the PETSCII bytes that draw store rows first ... end - 1 when printed from the

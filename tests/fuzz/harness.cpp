@@ -16,6 +16,7 @@ const fuzz_target fuzz_targets[] = {
     {"screen", "--load-screen"},       {"colors", "--load-colors"},
     {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
     {"d64", "--load-dir-d64"},         {"sequence", nullptr},
+    {"play_seq", "--play-seq"},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 
@@ -89,7 +90,7 @@ enum class option_kind { load, save, flag, number };
 
 option_kind kind_of(const option_entry &option)
 {
-    if (starts_with(option.name, "--load-"))
+    if (starts_with(option.name, "--load-") || starts_with(option.name, "--play-"))
         return option_kind::load;
     if (starts_with(option.name, "--save-"))
         return option_kind::save;

@@ -1,0 +1,153 @@
+// --play-seq: a PETSCII stream through the model of the screen editor, into the store as a
+// still (with the rows that scrolled off the top above the screen) or as animation frames
+// cut at the homes and clears that follow a change.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/input.h"
+#include "core/messages.h"
+#include "core/output.h"
+#include "core/store.h"
+#include "petscii/petscii.h"
+#include "petscii/seq_editor.h"
+
+namespace {
+
+constexpr std::size_t read_chunk = 1 << 16;
+constexpr long long store_rows = static_cast<long long>(store_bytes) / screen_columns;
+constexpr long long store_frames = static_cast<long long>(store_bytes) / editor_cells;
+constexpr int played_bgcolor = 6;       // blue, as after power-on
+constexpr int played_bordercolor = 14;  // light blue
+
+static_assert(editor_columns == screen_columns);
+
+struct player {
+    screen_editor editor;
+    long long frames;                      // frames ended so far
+    unsigned char first_codes[editor_cells];  // frame 0, kept aside until a second one comes
+    unsigned char first_colours[editor_cells];
+    long long first_scrolled;              // rows that scrolled off the top in frame 0
+    int first_lowest;                      // lowest row frame 0 touched
+    bool case_set;                         // a case code took effect
+    unsigned char buffer[read_chunk];
+};
+
+const unsigned char *visible_codes(const screen_editor &e)
+{
+    return &e.codes[editor_cell(e, 0, 0)];
+}
+
+const unsigned char *visible_colours(const screen_editor &e)
+{
+    return &e.colours[editor_cell(e, 0, 0)];
+}
+
+void store_frame(long long frame, const unsigned char *codes, const unsigned char *colours)
+{
+    if (frame >= store_frames)
+        return;
+    std::memcpy(&screen[frame * editor_cells], codes, editor_cells);
+    std::memcpy(&colors[frame * editor_cells], colours, editor_cells);
+}
+
+void end_frame(player &p)
+{
+    screen_editor &e = p.editor;
+    if (p.frames == 0) {
+        std::memcpy(p.first_codes, visible_codes(e), editor_cells);
+        std::memcpy(p.first_colours, visible_colours(e), editor_cells);
+        p.first_scrolled = e.scrolled;
+        p.first_lowest = e.lowest_row;
+        e.kept_codes = nullptr;  // the rows scrolled off belong to frame 0 only
+        e.kept_colours = nullptr;
+    } else {
+        if (p.frames == 1)
+            store_frame(0, p.first_codes, p.first_colours);
+        store_frame(p.frames, visible_codes(e), visible_colours(e));
+    }
+    p.frames++;
+    e.changed = false;
+}
+
+// Frame 0 alone: the rows that scrolled off the top (kept in the store as they left), then
+// the screen down to the lowest row the stream touched, as far as the store reaches.
+void store_still(const char *path, const player &p)
+{
+    const long long wanted = p.first_scrolled + p.first_lowest + 1;
+    const long long rows =
+        static_cast<long long>(store_cells(path, 0, wanted * screen_columns, screen_columns)) / screen_columns;
+    if (rows > p.first_scrolled) {
+        const std::size_t visible = static_cast<std::size_t>(rows - p.first_scrolled) * screen_columns;
+        std::memcpy(&screen[p.first_scrolled * screen_columns], p.first_codes, visible);
+        std::memcpy(&colors[p.first_scrolled * screen_columns], p.first_colours, visible);
+    }
+    inheight = static_cast<int>(rows);
+    numframes = 1;
+}
+
+void store_animation(const char *path, const player &p)
+{
+    const long long cells = static_cast<long long>(store_cells(path, 0, p.frames * editor_cells, editor_cells));
+    inheight = editor_rows;
+    numframes = static_cast<int>(cells / editor_cells);
+}
+
+void play(player &p, const unsigned char *bytes, std::size_t count)
+{
+    screen_editor &e = p.editor;
+    for (std::size_t i = 0; i < count; i++) {
+        i += editor_print_plain(e, bytes + i, count - i);
+        if (i == count)
+            break;
+        const unsigned char code = bytes[i];
+        if (editor_homes(e, code) && e.changed)
+            end_frame(p);
+        if ((code == petscii_lower_case || code == petscii_upper_case) && !e.quote && e.inserts == 0)
+            p.case_set = true;
+        editor_print(e, code);
+    }
+}
+
+}  // namespace
+
+int play_seq(const char *path)
+{
+    std::FILE *file = input_open(path);
+    if (file == nullptr)
+        return result_cannot_open;
+    const std::unique_ptr<player> p(new player());
+    screen_editor &e = p->editor;
+    editor_start(e);
+    e.kept_codes = screen;
+    e.kept_colours = colors;
+    e.kept_rows = store_rows;
+
+    unsigned long long played = 0;
+    for (;;) {
+        const std::size_t got = std::fread(p->buffer, 1, read_chunk, file);
+        if (got == 0)
+            break;
+        play(*p, p->buffer, got);
+        played += got;
+    }
+    if (std::ferror(file))
+        warning(path, "warn: read error at position %llu (%s), the rest is not played.\n",
+                played + 1, std::strerror(errno));
+    std::fclose(file);
+
+    if (p->frames == 0 || e.changed)
+        end_frame(*p);
+    if (p->frames == 1)
+        store_still(path, *p);
+    else
+        store_animation(path, *p);
+    inwidth = screen_columns;
+    if (p->case_set)
+        inchar = e.charset;
+    bgcolor = played_bgcolor;
+    bordercolor = played_bordercolor;
+    progress(path, "played %llu bytes: %d frames, %d rows\n", played, numframes, inheight);
+    return result_ok;
+}
