@@ -39,4 +39,7 @@ const char usage_text[] =
     "--save-ocp-prg <filename>  save as OCP Artstudio (hires Bitmap) + Viewer\n"
     "--save-gif <filename>      save as (animated) gif\n"
     "\n"
+    "--help                     print this text\n"
+    "--version                  print the version of glyphor\n"
+    "\n"
     "options are processed from left to right\n";
