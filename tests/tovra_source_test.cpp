@@ -56,22 +56,37 @@ const field_case field_cases[] = {
     {"x", 0, EOF, ""},
 };
 
+std::string rest_of(text_input &in)
+{
+    std::string rest;
+    for (int c = text_get(in); c != EOF; c = text_get(in))
+        rest += static_cast<char>(c);
+    return rest;
+}
+
+// The same fields read from memory and from a file in blocks of every awkward size: a field,
+// its end and the input's end may each fall on a block boundary.
 TEST(ParseGetnumber, ReadsAtMostThreeCharacters)
 {
+    const std::size_t block_sizes[] = {0, 1, 2, 3, 5, text_block_bytes};  // 0: in memory
     for (const field_case &row : field_cases) {
-        SCOPED_TRACE(row.text);
-        std::string text = row.text;
-        std::FILE *stream = fmemopen(text.data(), text.size(), "rb");
-        ASSERT_NE(stream, nullptr);
-        int value = -1;
-        const int first = std::fgetc(stream);
-        EXPECT_EQ(parse_getnumber(&value, stream, first), row.returned);
-        EXPECT_EQ(value, row.value);
-        std::string rest;
-        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
-            rest += static_cast<char>(c);
-        EXPECT_EQ(rest, row.rest);
-        std::fclose(stream);
+        for (const std::size_t block_bytes : block_sizes) {
+            SCOPED_TRACE(std::string(row.text) + " in blocks of " + std::to_string(block_bytes));
+            std::string text = row.text;
+            const std::vector<unsigned char> content(text.begin(), text.end());
+            std::FILE *stream = fmemopen(text.data(), text.size(), "rb");
+            ASSERT_NE(stream, nullptr);
+            text_input in = block_bytes == 0 ? text_in_memory(content)
+                                             : text_in_blocks(stream, block_bytes);
+            int value = -1;
+            const int first = text_get(in);
+            EXPECT_EQ(parse_getnumber(&value, in, first), row.returned);
+            EXPECT_EQ(value, row.value);
+            EXPECT_EQ(rest_of(in), row.rest);
+            EXPECT_EQ(text_get(in), EOF) << "the end stays the end";
+            EXPECT_EQ(in.error, 0);
+            std::fclose(stream);
+        }
     }
 }
 

@@ -1,30 +1,39 @@
 #include "formats/fields.h"
 
+#include <cerrno>
+
 namespace {
 
-constexpr int line_feed = 10;
-constexpr int carriage_return = 13;
-constexpr int comma = 44;
 constexpr int places_after_first = 2;  // a number has at most three characters
 
 }  // namespace
 
-bool is_digit(int c)
+text_input text_in_memory(const std::vector<unsigned char> &content)
 {
-    return c >= '0' && c <= '9';
+    return text_input{content.data(), content.data() + content.size(), nullptr, {}, 0};
 }
 
-bool is_field_end(int c)
+text_input text_in_blocks(std::FILE *file, std::size_t block_bytes)
 {
-    return c == line_feed || c == carriage_return || c == comma;
+    return text_input{nullptr, nullptr, file, std::vector<unsigned char>(block_bytes), 0};
 }
 
-bool is_line_break(int c)
+int text_refill(text_input &in)
 {
-    return c == line_feed || c == carriage_return;
+    if (in.file == nullptr || in.error != 0)
+        return EOF;
+    const std::size_t got = std::fread(in.block.data(), 1, in.block.size(), in.file);
+    if (got == 0) {
+        if (std::ferror(in.file) != 0)
+            in.error = errno != 0 ? errno : EIO;
+        return EOF;
+    }
+    in.next = in.block.data();
+    in.end = in.next + got;
+    return *in.next++;
 }
 
-int parse_getnumber(int *value, std::FILE *input, int first)
+int parse_getnumber(int *value, text_input &input, int first)
 {
     if (is_field_end(first)) {
         *value = 0;
@@ -32,7 +41,7 @@ int parse_getnumber(int *value, std::FILE *input, int first)
     }
     int v = is_digit(first) ? first - '0' : 0;
     for (int place = 0; place < places_after_first; place++) {
-        const int c = std::fgetc(input);
+        const int c = text_get(input);
         if (is_field_end(c)) {
             *value = v;
             return c;
@@ -42,5 +51,5 @@ int parse_getnumber(int *value, std::FILE *input, int first)
             v = v * 10 + (c - '0');
     }
     *value = v;
-    return std::fgetc(input);
+    return text_get(input);
 }
