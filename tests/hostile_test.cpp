@@ -34,15 +34,6 @@ std::string test_name(const testing::TestParamInfo<std::string> &info)
     return name;
 }
 
-std::vector<std::string> files_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A 40 x 25 picture of letters and spaces in every colour: legal in every format, so no
 // saver warns about its content.
 std::vector<std::string> load_picture(const temp_dir &dir)
