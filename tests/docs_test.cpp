@@ -271,7 +271,7 @@ TEST(Docs, DemoWritesEveryOutputFormatAndRunsAgain)
         }
 }
 
-TEST(Docs, InstallPutsTheProgramAndTheManualPageUnderThePrefix)
+TEST(Docs, InstallPutsTheProgramTheManualPageAndTheCompletionUnderThePrefix)
 {
     temp_dir dir;
     const std::string prefix = dir.file("prefix");
@@ -284,6 +284,8 @@ TEST(Docs, InstallPutsTheProgramAndTheManualPageUnderThePrefix)
     EXPECT_EQ(page, std::regex_replace(text_file(source_path("docs/glyphor.1")),
                                        std::regex("@PROJECT_VERSION@"), GLYPHOR_VERSION));
     EXPECT_NE(page.find("\"glyphor " GLYPHOR_VERSION "\""), std::string::npos) << "no version";
+    EXPECT_EQ(read_file(prefix + "/share/bash-completion/completions/glyphor"),
+              read_file(std::string(GLYPHOR_BUILD_DIR) + "/completion/glyphor"));
 }
 
 TEST(Docs, ManualPageFormatsWithoutWarnings)
