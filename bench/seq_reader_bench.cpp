@@ -2,56 +2,26 @@
 // including far below the store's last row.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "core/store.h"
+#include "bench_files.h"
 #include "petscii/petscii.h"
 
 namespace {
 
-// Writes `count` repetitions of `unit` into a fresh temporary file and returns its path.
-std::string write_stream(const std::vector<unsigned char> &unit, std::size_t count)
-{
-    char path[] = "/tmp/glyphor-bench-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        std::abort();
-    std::FILE *file = fdopen(fd, "wb");
-    for (std::size_t i = 0; i < count; i++)
-        std::fwrite(unit.data(), 1, unit.size(), file);
-    std::fclose(file);
-    return path;
-}
-
-// Runs load_seq with its progress lines and warnings sent to /dev/null.
+// Times load_seq on `count` repetitions of `unit`.
 void run_load_seq(benchmark::State &state, const std::vector<unsigned char> &unit)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
-    const std::string path = write_stream(unit, count);
-    if (!store_allocate())
-        std::abort();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int saved_out = dup(1), saved_err = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(load_seq(path.c_str()));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(saved_out, 1);
-    dup2(saved_err, 2);
-    close(null);
-    close(saved_out);
-    close(saved_err);
-    store_release();
+    std::vector<unsigned char> stream;
+    stream.reserve(count * unit.size());
+    for (std::size_t i = 0; i < count; i++)
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    const std::string path = write_temp_file(stream);
+    time_load(state, load_seq, path);
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(count * unit.size()));
     state.SetComplexityN(state.range(0));

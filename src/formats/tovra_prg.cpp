@@ -23,25 +23,25 @@ constexpr unsigned char charset_bit_mask = 0xfe;  // bit 0 of $D018 is unused
 constexpr std::size_t largest_prg_bytes = picture_offset + 2 * store_bytes;
 
 // The bytes of `content` from `offset` on, at most `count` of them, into `target`.
-void copy_cells(const std::vector<unsigned char> &content, long long offset, std::size_t count,
+void copy_cells(const input_content &content, long long offset, std::size_t count,
                 unsigned char *target)
 {
-    if (offset >= static_cast<long long>(content.size()))
+    if (offset >= static_cast<long long>(content.size))
         return;
     const auto first = static_cast<std::size_t>(offset);
-    std::memcpy(target, content.data() + first, std::min(count, content.size() - first));
+    std::memcpy(target, content.data + first, std::min(count, content.size - first));
 }
 
 }  // namespace
 
 int load_tovra_prg(const char *path)
 {
-    std::vector<unsigned char> content;
+    input_content content;
     const int read = input_read_all(path, content, largest_prg_bytes);
     if (read != result_ok)
         return read;
-    const long length = static_cast<long>(content.size());
-    if (content.size() < picture_offset) {
+    const long length = static_cast<long>(content.size);
+    if (content.size < picture_offset) {
         warning(path, "warning: %ld bytes are too short for a Tovra PRG, nothing loaded\n",
                 length);
         return result_ok;
@@ -55,9 +55,9 @@ int load_tovra_prg(const char *path)
         inheight = static_cast<int>((length - static_cast<long>(picture_offset)) / 2 / inwidth);
         warning(path, "warning: height not set, using %d\n", inheight);
     }
-    inchar = (content[tovra_viewer_charset] & charset_bit_mask) == charset_lower ? 1 : 0;
-    bordercolor = content[tovra_viewer_border];
-    bgcolor = content[tovra_viewer_background];
+    inchar = (content.data[tovra_viewer_charset] & charset_bit_mask) == charset_lower ? 1 : 0;
+    bordercolor = content.data[tovra_viewer_border];
+    bgcolor = content.data[tovra_viewer_background];
     const long long cells = static_cast<long long>(inwidth) * inheight;
     const std::size_t fitting = store_cells(path, 0, cells, inwidth);
     // A short file fills fewer cells.

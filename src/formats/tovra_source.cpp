@@ -21,7 +21,7 @@ constexpr std::size_t largest_source_bytes = 2 * store_bytes * 32;
 
 enum class number_read { input_ended, not_a_number, converted };
 
-int next_non_space(text_input &in)
+int next_non_space(text_memory &in)
 {
     int c;
     do
@@ -32,7 +32,7 @@ int next_non_space(text_input &in)
 
 // Puts back the character just taken, so that the next text_get returns it again. The whole
 // file is in memory, so the step back never leaves it.
-void put_back(text_input &in, int c)
+void put_back(text_memory &in, int c)
 {
     if (c != EOF)
         in.next--;
@@ -40,7 +40,7 @@ void put_back(text_input &in, int c)
 
 // One "%d" of scanf: white space skipped, optional sign, digits. A value beyond the range of
 // int is held at its limit, so a huge META number stays huge instead of wrapping around.
-number_read read_decimal(text_input &in, int *target)
+number_read read_decimal(text_memory &in, int *target)
 {
     int c = next_non_space(in);
     if (c == EOF)
@@ -64,7 +64,7 @@ number_read read_decimal(text_input &in, int *target)
 }
 
 // The type text runs to the line end; what does not fit in intype is left unread.
-void read_type_text(text_input &in)
+void read_type_text(text_memory &in)
 {
     std::size_t length = 0;
     for (int c = text_get(in); c != EOF && !is_line_break(c) && length < intype_bytes - 1;
@@ -74,7 +74,7 @@ void read_type_text(text_input &in)
 }
 
 // Moves past the next `wanted` character, or to the end; returns it, or EOF.
-int find_character(text_input &in, int wanted)
+int find_character(text_memory &in, int wanted)
 {
     if (in.next == in.end)
         return EOF;
@@ -86,7 +86,7 @@ int find_character(text_input &in, int wanted)
 
 // The META line: the first capital M of the file, the first colon after it, then width,
 // height and type text.
-void read_meta(const char *path, text_input &in)
+void read_meta(const char *path, text_memory &in)
 {
     int c = find_character(in, 'M');
     if (c != EOF)
@@ -121,7 +121,7 @@ void read_meta(const char *path, text_input &in)
     }
 }
 
-int next_character(text_input &in)
+inline int next_character(text_memory &in)
 {
     int c;
     do
@@ -132,7 +132,7 @@ int next_character(text_input &in)
 
 // Moves past the next opening brace and the rest of its line; returns the first character of
 // the frame's numbers, or EOF when there is no further frame.
-int find_frame(text_input &in)
+int find_frame(text_memory &in)
 {
     if (find_character(in, '{') == EOF)
         return EOF;
@@ -143,7 +143,7 @@ int find_frame(text_input &in)
     return c == EOF ? EOF : next_character(in);
 }
 
-int read_field(text_input &in, int c)
+inline int read_field(text_memory &in, int c)
 {
     int value = 0;
     if (!is_field_end(c))
@@ -151,14 +151,40 @@ int read_field(text_input &in, int c)
     return value;
 }
 
+// The field the editor writes, one to three digits and a comma, starting with the character c
+// taken already: read whole, without a branch on its length, into *target (low eight bits).
+// False, with nothing taken from the text, for any other field or when the text ends within
+// three characters; read_field reads those.
+inline bool read_editor_field(text_memory &in, int c, unsigned char *target)
+{
+    if (!is_digit(c) || in.end - in.next < 3)
+        return false;
+    const unsigned d0 = static_cast<unsigned>(c - '0');
+    const unsigned d1 = in.next[0] - unsigned{'0'}, d2 = in.next[1] - unsigned{'0'};
+    // At most one of these holds: a comma is not a digit.
+    const unsigned one = in.next[0] == ',';
+    const unsigned two = (d1 < 10) & (in.next[1] == ',');
+    const unsigned three = (d1 < 10) & (d2 < 10) & (in.next[2] == ',');
+    const unsigned length = one + 2 * two + 3 * three;
+    const unsigned tens = two | three ? d0 * 10 + d1 : d0;
+    *target = static_cast<unsigned char>(three != 0 ? tens * 10 + d2 : tens);
+    in.next += length;
+    return length != 0;
+}
+
 // Reads `count` fields starting with the character c into target, low eight bits each;
 // returns the character after the last field. Past the end of the file every field is 0.
-int read_cells(text_input &in, unsigned char *target, std::size_t count, int c)
+int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
 {
+    // A byte stored to target could be the cursor for all the compiler knows; a copy of it
+    // whose address is never taken stays in registers.
+    text_memory cursor = in;
     for (std::size_t i = 0; i < count; i++) {
-        target[i] = static_cast<unsigned char>(read_field(in, c));
-        c = next_character(in);
+        if (!read_editor_field(cursor, c, target + i))
+            target[i] = static_cast<unsigned char>(read_field(cursor, c));
+        c = next_character(cursor);
     }
+    in = cursor;
     return c;
 }
 
@@ -175,13 +201,13 @@ void write_rows(std::FILE *file, const unsigned char *cells, std::size_t rows, u
 
 int load_tovra(const char *path)
 {
-    std::vector<unsigned char> content;
+    input_content content;
     const int read = input_read_all(path, content, largest_source_bytes);
     if (read != result_ok)
         return read;
-    text_input in = text_in_memory(content);
+    text_memory in = text_in_memory(content.data, content.size);
     read_meta(path, in);
-    in = text_in_memory(content);
+    in = text_in_memory(content.data, content.size);
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
     long long offset = 0;
     int frames = 0;
