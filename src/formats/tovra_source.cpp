@@ -151,27 +151,6 @@ inline int read_field(text_memory &in, int c)
     return value;
 }
 
-// The field the editor writes, one to three digits and a comma, starting with the character c
-// taken already: read whole, without a branch on its length, into *target (low eight bits).
-// False, with nothing taken from the text, for any other field or when the text ends within
-// three characters; read_field reads those.
-inline bool read_editor_field(text_memory &in, int c, unsigned char *target)
-{
-    if (!is_digit(c) || in.end - in.next < 3)
-        return false;
-    const unsigned d0 = static_cast<unsigned>(c - '0');
-    const unsigned d1 = in.next[0] - unsigned{'0'}, d2 = in.next[1] - unsigned{'0'};
-    // At most one of these holds: a comma is not a digit.
-    const unsigned one = in.next[0] == ',';
-    const unsigned two = (d1 < 10) & (in.next[1] == ',');
-    const unsigned three = (d1 < 10) & (d2 < 10) & (in.next[2] == ',');
-    const unsigned length = one + 2 * two + 3 * three;
-    const unsigned tens = two | three ? d0 * 10 + d1 : d0;
-    *target = static_cast<unsigned char>(three != 0 ? tens * 10 + d2 : tens);
-    in.next += length;
-    return length != 0;
-}
-
 // Reads `count` fields starting with the character c into target, low eight bits each;
 // returns the character after the last field. Past the end of the file every field is 0.
 int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
@@ -180,8 +159,7 @@ int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
     // whose address is never taken stays in registers.
     text_memory cursor = in;
     for (std::size_t i = 0; i < count; i++) {
-        if (!read_editor_field(cursor, c, target + i))
-            target[i] = static_cast<unsigned char>(read_field(cursor, c));
+        target[i] = static_cast<unsigned char>(read_field(cursor, c));
         c = next_character(cursor);
     }
     in = cursor;
