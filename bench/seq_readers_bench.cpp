@@ -2,21 +2,20 @@
 // cursor runs, including far below the store's last row; --play-seq's memory stays bounded.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "core/store.h"
+#include "bench_files.h"
 #include "petscii/petscii.h"
 
 namespace {
 
-// Writes `count` repetitions of `unit` into a fresh temporary file and returns its path.
+// Writes `count` repetitions of `unit` into a fresh temporary file and returns its path; written
+// a unit at a time, so the benchmark's peak memory is the reader's, not the stream's.
 std::string write_stream(const std::vector<unsigned char> &unit, std::size_t count)
 {
     char path[] = "/tmp/glyphor-bench-XXXXXX";
@@ -30,29 +29,12 @@ std::string write_stream(const std::vector<unsigned char> &unit, std::size_t cou
     return path;
 }
 
-// Runs a stream reader with its progress lines and warnings sent to /dev/null.
+// Times a stream reader on `count` repetitions of `unit`.
 void run_reader(benchmark::State &state, int (*reader)(const char *), const std::vector<unsigned char> &unit)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
     const std::string path = write_stream(unit, count);
-    if (!store_allocate())
-        std::abort();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const int saved_out = dup(1), saved_err = dup(2);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(reader(path.c_str()));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    dup2(saved_out, 1);
-    dup2(saved_err, 2);
-    close(null);
-    close(saved_out);
-    close(saved_err);
-    store_release();
+    time_load(state, reader, path);
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(count * unit.size()));
     state.SetComplexityN(state.range(0));

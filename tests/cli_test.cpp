@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 
 #include "core/options.h"
@@ -122,16 +123,46 @@ INSTANTIATE_TEST_SUITE_P(Cli, Driver, ::testing::ValuesIn(cli_cases),
                              return std::string(i.param.name);
                          });
 
-// A line per option, the two head lines, the blank lines around the three groups and the foot.
-TEST(Usage, HasALineForEveryOptionAndTheBuildDate)
+// A line per option; the two heading lines, the closing line and the blank lines of its five
+// groups.
+TEST(Usage, HasALinePerOptionWithTheBuildDate)
 {
     temp_dir dir;
     const run_result result = run_glyphor_child({}, dir.path);
-    int lines = 0;
+    std::size_t lines = 0;
     for (const char c : result.out)
         lines += c == '\n';
-    EXPECT_EQ(lines, static_cast<int>(option_count) + 7);
+    EXPECT_EQ(lines, option_count + 8);
     EXPECT_EQ(result.out.rfind("glyphor (compiled " __DATE__ ") (w) vorneth/tindermoot\n", 0), 0u);
+}
+
+// --help and --version answer on standard output and end the run there with status 0, before
+// the options after them; anything else keeps its unknown-option error.
+TEST(Usage, HelpAndVersionEndTheRunSuccessfully)
+{
+    temp_dir dir;
+    const std::string usage = run_glyphor_child({}, dir.path).out;
+    const struct {
+        std::vector<std::string> words;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--help"}, 0, usage},
+        {{"--version"}, 0, "glyphor " GLYPHOR_VERSION "\n"},
+        {{"--version", "--save-screen", "s.prg"}, 0, "glyphor " GLYPHOR_VERSION "\n"},
+        {{"--save-screen", "s.prg", "--help", "bogus"}, 0, "s.prg: saved 0x0 screen\n" + usage},
+        {{"-h"}, 255, usage},
+        {{"--Version"}, 255, usage},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words[0] + " ... (" + std::to_string(c.words.size()) + " words)");
+        std::filesystem::remove(dir.file("s.prg"));
+        const run_result result = run_glyphor_child(c.words, dir.path);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.status == 0 ? "" : "unknown option: '" + c.words[0] + "'\n");
+        EXPECT_EQ(file_exists(dir.file("s.prg")), c.words[0] == "--save-screen");
+    }
 }
 
 TEST(OptionTable, EveryNameIsUniqueAndInTheUsageTextOnce)

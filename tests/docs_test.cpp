@@ -156,9 +156,9 @@ TEST(Docs, ReadmeExamplesRunInOrderFromTheSourceTree)
         words.erase(words.begin());
         const run_result run = run_glyphor_child(words, dir.path);
         EXPECT_EQ(run.status, 0) << run.err;
-        for (std::size_t i = 0; i + 1 < words.size(); i++) {
+        for (std::size_t i = 0; i < words.size(); i++) {
             used.insert(words[i]);
-            if (words[i].rfind("--save-", 0) == 0) {
+            if (words[i].rfind("--save-", 0) == 0 && i + 1 < words.size()) {
                 EXPECT_TRUE(file_exists(dir.file(words[i + 1]))) << words[i + 1];
             }
         }
@@ -280,7 +280,7 @@ TEST(Docs, DemoWritesEveryOutputFormatAndRunsAgain)
         }
 }
 
-TEST(Docs, InstallPutsTheProgramAndTheManualPageUnderThePrefix)
+TEST(Docs, InstallPutsTheProgramTheManualPageAndTheCompletionUnderThePrefix)
 {
     temp_dir dir;
     const std::string prefix = dir.file("prefix");
@@ -289,7 +289,12 @@ TEST(Docs, InstallPutsTheProgramAndTheManualPageUnderThePrefix)
                                          dir);
     ASSERT_EQ(log.find("status"), std::string::npos) << log;
     EXPECT_EQ(read_file(prefix + "/bin/glyphor"), read_file(GLYPHOR_EXE));
-    EXPECT_EQ(read_file(prefix + "/share/man/man1/glyphor.1"), read_file(source_path("docs/glyphor.1")));
+    const std::string page = text_file(prefix + "/share/man/man1/glyphor.1");
+    EXPECT_EQ(page, std::regex_replace(text_file(source_path("docs/glyphor.1")),
+                                       std::regex("@PROJECT_VERSION@"), GLYPHOR_VERSION));
+    EXPECT_NE(page.find("\"glyphor " GLYPHOR_VERSION "\""), std::string::npos) << "no version";
+    EXPECT_EQ(read_file(prefix + "/share/bash-completion/completions/glyphor"),
+              read_file(std::string(GLYPHOR_BUILD_DIR) + "/completion/glyphor"));
 }
 
 TEST(Docs, ManualPageFormatsWithoutWarnings)

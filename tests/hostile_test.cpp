@@ -34,15 +34,6 @@ std::string test_name(const testing::TestParamInfo<std::string> &info)
     return name;
 }
 
-std::vector<std::string> files_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A 40 x 25 picture of letters and spaces in every colour: legal in every format, so no
 // saver warns about its content.
 std::vector<std::string> load_picture(const temp_dir &dir)
@@ -154,15 +145,27 @@ INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_star
                          test_name);
 
 // What each loader's format says about a file far larger than it needs.
+enum class giant_file {
+    read_through,    // text and streams have no length: every byte may draw a cell
+    read_as_needed,  // the bytes past what the store takes are never read
+    refused,         // read into memory first (its length decides), so refused past a bound
+};
+
 struct loader_row {
     const char *option;
-    bool reads_whole_file;  // text and streams have no length: every byte may draw a cell
+    giant_file giant;
 };
 
 const loader_row loader_rows[] = {
-    {"--load-tovra", true},         {"--load-tovra-prg", false},   {"--load-screen", false},
-    {"--load-colors", false},       {"--load-sorvi-screen", true}, {"--load-sorvi-colors", true},
-    {"--load-seq", true},           {"--load-dir-d64", false},     {"--play-seq", true},
+    {"--load-tovra", giant_file::refused},
+    {"--load-tovra-prg", giant_file::refused},
+    {"--load-screen", giant_file::read_as_needed},
+    {"--load-colors", giant_file::read_as_needed},
+    {"--load-sorvi-screen", giant_file::read_through},
+    {"--load-sorvi-colors", giant_file::read_through},
+    {"--load-seq", giant_file::read_through},
+    {"--load-dir-d64", giant_file::read_as_needed},
+    {"--play-seq", giant_file::read_through},
 };
 
 const loader_row *row_of(const std::string &option)
@@ -224,13 +227,20 @@ constexpr unsigned long long sparse_bytes = (1ULL << 36) + 50;
 TEST_P(HostileLoad, SparseGiantIsReadOnlyAsFarAsNeeded)
 {
     const loader_row *row = row_of(GetParam());
-    if (row == nullptr || row->reads_whole_file)
+    if (row == nullptr || row->giant == giant_file::read_through)
         GTEST_SKIP() << GetParam() << " reads every byte of its file by design";
     const std::string giant = dir.file("giant");
     write_file(giant, {});
     ASSERT_EQ(truncate(giant.c_str(), static_cast<off_t>(sparse_bytes)), 0)
         << "no sparse files here: " << std::strerror(errno);
     const run_result result = load_and_keep("giant", "giant", 20);
+    if (row->giant == giant_file::refused) {
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE(result.err.find("giant: error: larger than "), std::string::npos) << result.err;
+        EXPECT_FALSE(file_exists(dir.file("giant.scr")));
+        return;
+    }
     EXPECT_EQ(result.status, 0) << "the loader read on, or failed: " << result.err;
     EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 4) << result.err;
     EXPECT_EQ(read_file(dir.file("giant.scr")).size(), 1002u);

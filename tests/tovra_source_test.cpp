@@ -56,22 +56,48 @@ const field_case field_cases[] = {
     {"x", 0, EOF, ""},
 };
 
+template <class Text>
+std::string rest_of(Text &in)
+{
+    std::string rest;
+    for (int c = text_get(in); c != EOF; c = text_get(in))
+        rest += static_cast<char>(c);
+    return rest;
+}
+
+template <class Text>
+void expect_field(const field_case &row, Text &in)
+{
+    int value = -1;
+    const int first = text_get(in);
+    EXPECT_EQ(parse_getnumber(&value, in, first), row.returned);
+    EXPECT_EQ(value, row.value);
+    EXPECT_EQ(rest_of(in), row.rest);
+    EXPECT_EQ(text_get(in), EOF) << "the end stays the end";
+}
+
+// The same fields read from memory and from a file in blocks of every awkward size: a field,
+// its end and the input's end may each fall on a block boundary.
 TEST(ParseGetnumber, ReadsAtMostThreeCharacters)
 {
+    const std::size_t block_sizes[] = {1, 2, 3, 5, text_block_bytes};
     for (const field_case &row : field_cases) {
-        SCOPED_TRACE(row.text);
         std::string text = row.text;
-        std::FILE *stream = fmemopen(text.data(), text.size(), "rb");
-        ASSERT_NE(stream, nullptr);
-        int value = -1;
-        const int first = std::fgetc(stream);
-        EXPECT_EQ(parse_getnumber(&value, stream, first), row.returned);
-        EXPECT_EQ(value, row.value);
-        std::string rest;
-        for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream))
-            rest += static_cast<char>(c);
-        EXPECT_EQ(rest, row.rest);
-        std::fclose(stream);
+        {
+            SCOPED_TRACE(std::string(row.text) + " in memory");
+            text_memory in = text_in_memory(reinterpret_cast<const unsigned char *>(text.data()),
+                                            text.size());
+            expect_field(row, in);
+        }
+        for (const std::size_t block_bytes : block_sizes) {
+            SCOPED_TRACE(std::string(row.text) + " in blocks of " + std::to_string(block_bytes));
+            std::FILE *stream = fmemopen(text.data(), text.size(), "rb");
+            ASSERT_NE(stream, nullptr);
+            text_input in = text_in_blocks(stream, block_bytes);
+            expect_field(row, in);
+            EXPECT_EQ(in.error, 0);
+            std::fclose(stream);
+        }
     }
 }
 
@@ -260,6 +286,8 @@ const cells_case cells_cases[] = {
     {"1234 swallows its 4, the comma after it is an empty field", "1234,5,6,", {123, 0, 5, 6}},
     {"a space before a digit adds nothing", " 5,6,7,8,", {5, 6, 7, 8}},
     {"a cell keeps the low eight bits", "300,256,999,255,", {44, 0, 231, 255}},
+    {"a letter adds nothing, the fourth character is swallowed", "12a,5,6,7,", {12, 5, 6, 7}},
+    {"a line break ends a field as a comma does", "7\n8\r\n9,10,", {7, 8, 9, 10}},
 };
 
 TEST_F(TovraSource, ReadsFieldsAsTheEditorDoes)

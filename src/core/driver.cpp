@@ -50,6 +50,8 @@ const option_entry option_table[] = {
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--shortest",          false, set_shortest},
+    {"--help",              false, print_help},
+    {"--version",           false, print_version},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];
 
@@ -92,6 +94,8 @@ int run_options(int argc, char **argv)
         switch (option->run(argument)) {
         case result_ok:
             break;
+        case result_finished:
+            return 0;
         case result_reported:
             return exit_failure;
         case result_cannot_write:
@@ -106,6 +110,18 @@ int run_options(int argc, char **argv)
 }
 
 }  // namespace
+
+int print_help(const char *)
+{
+    print_usage();
+    return result_finished;
+}
+
+int print_version(const char *)
+{
+    std::printf("glyphor %s\n", GLYPHOR_VERSION);
+    return result_finished;
+}
 
 int run_glyphor(int argc, char **argv)
 {

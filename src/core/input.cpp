@@ -1,6 +1,20 @@
 #include "core/input.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/output.h"
+
+namespace {
+
+constexpr std::size_t read_block_bytes = 1 << 16;
+
+}  // namespace
 
 std::FILE *input_open(const char *path)
 {
@@ -13,4 +27,74 @@ std::FILE *input_open(const char *path)
         return nullptr;
     }
     return file;
+}
+
+input_content::~input_content()
+{
+    if (mapped != nullptr)
+        munmap(mapped, size);
+}
+
+namespace {
+
+// Maps a regular file of known, non-zero size that fits the limit; false when it cannot be
+// mapped and must be read.
+bool map_file(std::FILE *file, input_content &content, std::size_t limit)
+{
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
+        static_cast<unsigned long long>(status.st_size) > limit)
+        return false;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    content.mapped = mapped;
+    content.data = static_cast<const unsigned char *>(mapped);
+    content.size = size;
+    return true;
+}
+
+// Reads what is left of `file` into content.bytes, one byte past `limit` at most (which tells
+// a file of exactly `limit` bytes from a longer one).
+bool read_rest(std::FILE *file, input_content &content, std::size_t limit)
+{
+    std::vector<unsigned char> &bytes = content.bytes;
+    while (bytes.size() <= limit) {
+        const std::size_t length = bytes.size();
+        // What the allocation still holds, so that each read fills it.
+        const std::size_t room =
+            bytes.capacity() > length ? bytes.capacity() - length : read_block_bytes;
+        const std::size_t wanted = std::min(room, limit + 1 - length);
+        bytes.resize(length + wanted);
+        const std::size_t got = std::fread(bytes.data() + length, 1, wanted, file);
+        bytes.resize(length + got);
+        if (got < wanted)
+            break;
+    }
+    content.data = bytes.data();
+    content.size = bytes.size();
+    return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+int input_read_all(const char *path, input_content &content, std::size_t limit)
+{
+    std::FILE *file = input_open(path);
+    if (file == nullptr)
+        return result_cannot_open;
+    const bool read = map_file(file, content, limit) || read_rest(file, content, limit);
+    const int error = errno;
+    std::fclose(file);
+    if (!read) {
+        warning(path, "error: read error (%s), nothing loaded\n", std::strerror(error));
+        return result_reported;
+    }
+    if (content.size > limit) {
+        warning(path, "error: larger than %zu bytes, more than the store can take; nothing loaded\n",
+                limit);
+        return result_reported;
+    }
+    return result_ok;
 }

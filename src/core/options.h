@@ -18,6 +18,11 @@ extern const char usage_text[];
 // Runs one whole command line as main does and cleans up after it; returns the exit status.
 int run_glyphor(int argc, char **argv);
 
+// --help prints the usage text and --version "glyphor <version>" to standard output; either
+// ends the run with status 0.
+[[nodiscard]] int print_help(const char *);
+[[nodiscard]] int print_version(const char *);
+
 // Reads a command-line number: automatic base, optional sign, no error report, low 32 bits.
 int parse_number(const char *text);
 

@@ -1,11 +1,89 @@
 #include "core/output.h"
 
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// The signals that end a run early: the temporary file of the save in progress is removed
+// first, so an interrupted save leaves the target as it was and nothing beside it.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The temporary file of the save in progress, for the signal handler: it may use only what
+// is async-signal-safe, so the name lies in a fixed buffer and is marked valid by a flag.
+char open_temporary[PATH_MAX];
+volatile std::sig_atomic_t temporary_is_open = 0;
+
+void remove_temporary_and_end(int signal_number)
+{
+    if (temporary_is_open != 0)
+        unlink(open_temporary);
+    // The default action ends the process with the signal's own status (130 for SIGINT).
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Installed once, before the first save. A signal that was ignored when glyphor started
+// (nohup, a background job) stays ignored. SIGXFSZ is ignored, so a write past the file size
+// limit fails like any other write error instead of killing the process.
+void catch_signals()
+{
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = remove_temporary_and_end;
+    sigemptyset(&action.sa_mask);
+    for (const int signal_number : ending_signals)
+        sigaddset(&action.sa_mask, signal_number);
+    for (const int signal_number : ending_signals) {
+        struct sigaction old;
+        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// Holds the ending signals back while the temporary file comes or goes, so that the handler
+// never sees a name that is half written or a file that is already renamed; a signal that
+// came meanwhile is handled when release_signals lets it through.
+sigset_t hold_signals()
+{
+    sigset_t held;
+    sigset_t old;
+    sigemptyset(&held);
+    for (const int signal_number : ending_signals)
+        sigaddset(&held, signal_number);
+    pthread_sigmask(SIG_BLOCK, &held, &old);
+    return old;
+}
+
+void release_signals(const sigset_t &old)
+{
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void remember_temporary(output_file &out, const std::string &name)
+{
+    out.temporary = name;
+    std::memcpy(open_temporary, name.c_str(), name.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the name is whole before the flag
+    temporary_is_open = 1;
+}
+
+void forget_temporary(output_file &out)
+{
+    temporary_is_open = 0;
+    out.temporary.clear();
+}
 
 // Permissions of a newly created file: what fopen would give, i.e. 0666 less the umask.
 mode_t default_file_mode()
@@ -18,16 +96,20 @@ mode_t default_file_mode()
 bool open_beside(output_file &out, mode_t mode)
 {
     std::string name = out.target + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
+    if (name.size() >= sizeof open_temporary)
         return false;
-    if (fchmod(fd, mode) != 0 || (out.stream = fdopen(fd, "wb")) == nullptr) {
+    const sigset_t old = hold_signals();
+    const int fd = mkstemp(name.data());
+    const bool opened =
+        fd >= 0 && fchmod(fd, mode) == 0 && (out.stream = fdopen(fd, "wb")) != nullptr;
+    if (opened) {
+        remember_temporary(out, name);
+    } else if (fd >= 0) {
         close(fd);
         unlink(name.c_str());
-        return false;
     }
-    out.temporary = name;
-    return true;
+    release_signals(old);
+    return opened;
 }
 
 // The file a symbolic link names, so that a save writes through the link as fopen would
@@ -49,6 +131,7 @@ std::string link_target(const char *path)
 
 bool output_open(output_file &out, const char *path)
 {
+    catch_signals();
     out = output_file{};
     out.target = link_target(path);
     if (out.target.empty()) {
@@ -77,10 +160,13 @@ int output_finish(output_file &out)
     out.stream = nullptr;
     if (out.temporary.empty())
         return written ? result_ok : result_cannot_write;
-    if (written && std::rename(out.temporary.c_str(), out.target.c_str()) == 0)
-        return result_ok;
-    unlink(out.temporary.c_str());
-    return result_cannot_write;
+    const sigset_t old = hold_signals();
+    written = written && std::rename(out.temporary.c_str(), out.target.c_str()) == 0;
+    if (!written)
+        unlink(out.temporary.c_str());
+    forget_temporary(out);
+    release_signals(old);
+    return written ? result_ok : result_cannot_write;
 }
 
 void output_discard(output_file &out)
@@ -88,6 +174,10 @@ void output_discard(output_file &out)
     if (out.stream != nullptr)
         std::fclose(out.stream);
     out.stream = nullptr;
-    if (!out.temporary.empty())
-        unlink(out.temporary.c_str());
+    if (out.temporary.empty())
+        return;
+    const sigset_t old = hold_signals();
+    unlink(out.temporary.c_str());
+    forget_temporary(out);
+    release_signals(old);
 }

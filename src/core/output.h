@@ -11,6 +11,7 @@ constexpr int result_ok = 0;
 constexpr int result_cannot_open = -1;   // "error: could not open '%s'"
 constexpr int result_cannot_write = -2;  // "error: could not write '%s'"
 constexpr int result_reported = -3;      // refused; the operation printed its own error line
+constexpr int result_finished = 1;       // nothing more to do: the run ends here with status 0
 
 struct output_file {
     std::FILE *stream = nullptr;  // write here between output_open and output_finish

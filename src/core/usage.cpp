@@ -45,4 +45,7 @@ const char usage_text[] =
     "--save-gif <filename>      save as (animated) gif\n"
     "--save-png <filename>      save as png (first frame)\n"
     "\n"
+    "--help                     print this text\n"
+    "--version                  print the version of glyphor\n"
+    "\n"
     "options are processed from left to right\n";

@@ -1,46 +1,28 @@
 #include "formats/fields.h"
 
-namespace {
+#include <cerrno>
 
-constexpr int line_feed = 10;
-constexpr int carriage_return = 13;
-constexpr int comma = 44;
-constexpr int places_after_first = 2;  // a number has at most three characters
-
-}  // namespace
-
-bool is_digit(int c)
+text_memory text_in_memory(const unsigned char *data, std::size_t size)
 {
-    return c >= '0' && c <= '9';
+    return text_memory{data, data + size};
 }
 
-bool is_field_end(int c)
+text_input text_in_blocks(std::FILE *file, std::size_t block_bytes)
 {
-    return c == line_feed || c == carriage_return || c == comma;
+    return text_input{nullptr, nullptr, file, std::vector<unsigned char>(block_bytes), 0};
 }
 
-bool is_line_break(int c)
+int text_refill(text_input &in)
 {
-    return c == line_feed || c == carriage_return;
-}
-
-int parse_getnumber(int *value, std::FILE *input, int first)
-{
-    if (is_field_end(first)) {
-        *value = 0;
-        return first;
+    if (in.error != 0)
+        return EOF;
+    const std::size_t got = std::fread(in.block.data(), 1, in.block.size(), in.file);
+    if (got == 0) {
+        if (std::ferror(in.file) != 0)
+            in.error = errno != 0 ? errno : EIO;
+        return EOF;
     }
-    int v = is_digit(first) ? first - '0' : 0;
-    for (int place = 0; place < places_after_first; place++) {
-        const int c = std::fgetc(input);
-        if (is_field_end(c)) {
-            *value = v;
-            return c;
-        }
-        // A space, a sign or the end of the input adds nothing.
-        if (is_digit(c))
-            v = v * 10 + (c - '0');
-    }
-    *value = v;
-    return std::fgetc(input);
+    in.next = in.block.data();
+    in.end = in.next + got;
+    return *in.next++;
 }

@@ -1,6 +1,7 @@
-#include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "c64/tovra_viewer_image.inc"
 #include "core/input.h"
@@ -17,28 +18,32 @@ constexpr unsigned char charset_upper = 0x14;  // $D018: screen at $0400, upper 
 constexpr unsigned char charset_lower = 0x16;  // $D018: screen at $0400, lower/upper case
 constexpr unsigned char charset_bit_mask = 0xfe;  // bit 0 of $D018 is unused
 
-long file_length(std::FILE *file)
+// The largest file read: the program and both buffers of a full store (the file's length
+// gives the height, so all of it is read before the first cell is placed).
+constexpr std::size_t largest_prg_bytes = picture_offset + 2 * store_bytes;
+
+// The bytes of `content` from `offset` on, at most `count` of them, into `target`.
+void copy_cells(const input_content &content, long long offset, std::size_t count,
+                unsigned char *target)
 {
-    std::fseek(file, 0, SEEK_END);
-    const long length = std::ftell(file);
-    std::rewind(file);
-    return length;
+    if (offset >= static_cast<long long>(content.size))
+        return;
+    const auto first = static_cast<std::size_t>(offset);
+    std::memcpy(target, content.data + first, std::min(count, content.size - first));
 }
 
 }  // namespace
 
 int load_tovra_prg(const char *path)
 {
-    std::FILE *file = input_open(path);
-    if (file == nullptr)
-        return result_cannot_open;
-    unsigned char program[std::size(tovra_viewer)];
-    const long length = file_length(file);
-    if (length < static_cast<long>(sizeof program) ||
-        std::fread(program, 1, sizeof program, file) != sizeof program) {
+    input_content content;
+    const int read = input_read_all(path, content, largest_prg_bytes);
+    if (read != result_ok)
+        return read;
+    const long length = static_cast<long>(content.size);
+    if (content.size < picture_offset) {
         warning(path, "warning: %ld bytes are too short for a Tovra PRG, nothing loaded\n",
                 length);
-        std::fclose(file);
         return result_ok;
     }
     if (inwidth < 1) {
@@ -47,19 +52,17 @@ int load_tovra_prg(const char *path)
     }
     if (inheight < 1) {
         // A file with less than one row of cells gives height 0, never a negative one.
-        const long rows = (length - static_cast<long>(picture_offset)) / 2 / inwidth;
-        inheight = rows > INT_MAX ? INT_MAX : static_cast<int>(rows);
+        inheight = static_cast<int>((length - static_cast<long>(picture_offset)) / 2 / inwidth);
         warning(path, "warning: height not set, using %d\n", inheight);
     }
-    inchar = (program[tovra_viewer_charset] & charset_bit_mask) == charset_lower ? 1 : 0;
-    bordercolor = program[tovra_viewer_border];
-    bgcolor = program[tovra_viewer_background];
+    inchar = (content.data[tovra_viewer_charset] & charset_bit_mask) == charset_lower ? 1 : 0;
+    bordercolor = content.data[tovra_viewer_border];
+    bgcolor = content.data[tovra_viewer_background];
     const long long cells = static_cast<long long>(inwidth) * inheight;
     const std::size_t fitting = store_cells(path, 0, cells, inwidth);
-    (void)std::fread(screen, 1, fitting, file);  // a short file fills fewer cells
-    if (std::fseek(file, static_cast<long>(picture_offset + cells), SEEK_SET) == 0)
-        (void)std::fread(colors, 1, fitting, file);
-    std::fclose(file);
+    // A short file fills fewer cells.
+    copy_cells(content, static_cast<long long>(picture_offset), fitting, screen);
+    copy_cells(content, static_cast<long long>(picture_offset) + cells, fitting, colors);
     progress(path, "loaded %dx%d screen+colors\n", inwidth, inheight);
     return result_ok;
 }

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/input.h"
 #include "core/messages.h"
@@ -13,37 +14,49 @@ namespace {
 
 constexpr const char *upper_type = "C64 upper";
 constexpr const char *lower_type = "C64 lower";
+// The largest file read: 32 characters for each cell of both buffers of a full store, where
+// the editor's own files take at most 4 (the whole file is held in memory, as the META line
+// that sizes the frames may come last).
+constexpr std::size_t largest_source_bytes = 2 * store_bytes * 32;
 
 enum class number_read { input_ended, not_a_number, converted };
 
-int next_non_space(std::FILE *file)
+int next_non_space(text_memory &in)
 {
     int c;
     do
-        c = std::fgetc(file);
+        c = text_get(in);
     while (c == ' ' || (c >= '\t' && c <= '\r'));
     return c;
 }
 
+// Puts back the character just taken, so that the next text_get returns it again. The whole
+// file is in memory, so the step back never leaves it.
+void put_back(text_memory &in, int c)
+{
+    if (c != EOF)
+        in.next--;
+}
+
 // One "%d" of scanf: white space skipped, optional sign, digits. A value beyond the range of
 // int is held at its limit, so a huge META number stays huge instead of wrapping around.
-number_read read_decimal(std::FILE *file, int *target)
+number_read read_decimal(text_memory &in, int *target)
 {
-    int c = next_non_space(file);
+    int c = next_non_space(in);
     if (c == EOF)
         return number_read::input_ended;
     const bool negative = c == '-';
     if (c == '-' || c == '+')
-        c = std::fgetc(file);
+        c = text_get(in);
     if (!is_digit(c)) {
-        std::ungetc(c, file);
+        put_back(in, c);
         return number_read::not_a_number;
     }
     long long value = 0;
-    for (; is_digit(c); c = std::fgetc(file))
+    for (; is_digit(c); c = text_get(in))
         if (value <= INT_MAX)
             value = value * 10 + (c - '0');
-    std::ungetc(c, file);
+    put_back(in, c);
     if (negative)
         value = -value;
     *target = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
@@ -51,26 +64,34 @@ number_read read_decimal(std::FILE *file, int *target)
 }
 
 // The type text runs to the line end; what does not fit in intype is left unread.
-void read_type_text(std::FILE *file)
+void read_type_text(text_memory &in)
 {
     std::size_t length = 0;
-    for (int c = std::fgetc(file); c != EOF && !is_line_break(c) && length < intype_bytes - 1;
-         c = std::fgetc(file))
+    for (int c = text_get(in); c != EOF && !is_line_break(c) && length < intype_bytes - 1;
+         c = text_get(in))
         intype[length++] = static_cast<char>(c);
     intype[length] = '\0';
 }
 
+// Moves past the next `wanted` character, or to the end; returns it, or EOF.
+int find_character(text_memory &in, int wanted)
+{
+    if (in.next == in.end)
+        return EOF;
+    const auto *found = static_cast<const unsigned char *>(
+        std::memchr(in.next, wanted, static_cast<std::size_t>(in.end - in.next)));
+    in.next = found == nullptr ? in.end : found + 1;
+    return found == nullptr ? EOF : wanted;
+}
+
 // The META line: the first capital M of the file, the first colon after it, then width,
 // height and type text.
-void read_meta(const char *path, std::FILE *file)
+void read_meta(const char *path, text_memory &in)
 {
-    int c;
-    do
-        c = std::fgetc(file);
-    while (c != EOF && c != 'M');
-    while (c != EOF && c != ':')
-        c = std::fgetc(file);
-    const number_read got = c == EOF ? number_read::input_ended : read_decimal(file, &inwidth);
+    int c = find_character(in, 'M');
+    if (c != EOF)
+        c = find_character(in, ':');
+    const number_read got = c == EOF ? number_read::input_ended : read_decimal(in, &inwidth);
     if (got == number_read::input_ended) {
         warning(path, "warn: META comment not found, using defaults\n");
         inwidth = screen_columns;
@@ -78,9 +99,9 @@ void read_meta(const char *path, std::FILE *file)
         inchar = 0;
         return;
     }
-    if (got == number_read::converted && read_decimal(file, &inheight) == number_read::converted)
-        std::ungetc(next_non_space(file), file);
-    read_type_text(file);
+    if (got == number_read::converted && read_decimal(in, &inheight) == number_read::converted)
+        put_back(in, next_non_space(in));
+    read_type_text(in);
     progress(path, "width: %d height: %d type: %s\n", inwidth, inheight, intype);
     if (std::strcmp(intype, upper_type) == 0) {
         inchar = 0;
@@ -100,44 +121,48 @@ void read_meta(const char *path, std::FILE *file)
     }
 }
 
-int next_character(std::FILE *file)
+inline int next_character(text_memory &in)
 {
     int c;
     do
-        c = std::fgetc(file);
+        c = text_get(in);
     while (is_line_break(c));
     return c;
 }
 
 // Moves past the next opening brace and the rest of its line; returns the first character of
 // the frame's numbers, or EOF when there is no further frame.
-int find_frame(std::FILE *file)
+int find_frame(text_memory &in)
 {
+    if (find_character(in, '{') == EOF)
+        return EOF;
     int c;
     do
-        c = std::fgetc(file);
-    while (c != EOF && c != '{');
-    while (c != EOF && !is_line_break(c))
-        c = std::fgetc(file);
-    return c == EOF ? EOF : next_character(file);
+        c = text_get(in);
+    while (c != EOF && !is_line_break(c));
+    return c == EOF ? EOF : next_character(in);
 }
 
-int read_field(std::FILE *file, int c)
+inline int read_field(text_memory &in, int c)
 {
     int value = 0;
     if (!is_field_end(c))
-        parse_getnumber(&value, file, c);
+        parse_getnumber(&value, in, c);
     return value;
 }
 
 // Reads `count` fields starting with the character c into target, low eight bits each;
 // returns the character after the last field. Past the end of the file every field is 0.
-int read_cells(std::FILE *file, unsigned char *target, std::size_t count, int c)
+int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
 {
+    // A byte stored to target could be the cursor for all the compiler knows; a copy of it
+    // whose address is never taken stays in registers.
+    text_memory cursor = in;
     for (std::size_t i = 0; i < count; i++) {
-        target[i] = static_cast<unsigned char>(read_field(file, c));
-        c = next_character(file);
+        target[i] = static_cast<unsigned char>(read_field(cursor, c));
+        c = next_character(cursor);
     }
+    in = cursor;
     return c;
 }
 
@@ -154,22 +179,24 @@ void write_rows(std::FILE *file, const unsigned char *cells, std::size_t rows, u
 
 int load_tovra(const char *path)
 {
-    std::FILE *file = input_open(path);
-    if (file == nullptr)
-        return result_cannot_open;
-    read_meta(path, file);
-    std::rewind(file);
+    input_content content;
+    const int read = input_read_all(path, content, largest_source_bytes);
+    if (read != result_ok)
+        return read;
+    text_memory in = text_in_memory(content.data, content.size);
+    read_meta(path, in);
+    in = text_in_memory(content.data, content.size);
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
     long long offset = 0;
     int frames = 0;
-    while (!std::feof(file)) {
-        int c = find_frame(file);
+    for (;;) {
+        int c = find_frame(in);
         if (c == EOF)
             break;
-        const int border = read_field(file, c);
+        const int border = read_field(in, c);
         // Line breaks may stand between any two values, border and background included.
-        const int background = read_field(file, next_character(file));
-        c = next_character(file);
+        const int background = read_field(in, next_character(in));
+        c = next_character(in);
         if (store_cells(path, offset, frame_cells, frame_cells) == 0)
             break;
         bordercolor = border;
@@ -177,12 +204,11 @@ int load_tovra(const char *path)
         frames++;
         progress(path, "frame %d: border:%2d background:%2d\n", frames, bordercolor, bgcolor);
         const auto cells = static_cast<std::size_t>(frame_cells);
-        c = read_cells(file, screen + offset, cells, c);
-        read_cells(file, colors + offset, cells, c);
+        c = read_cells(in, screen + offset, cells, c);
+        read_cells(in, colors + offset, cells, c);
         offset += frame_cells;
     }
     progress(path, "%d frames loaded.\n", frames);
-    std::fclose(file);
     numframes = frames;
     return result_ok;
 }

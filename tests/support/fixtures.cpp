@@ -32,6 +32,15 @@ bool file_exists(const std::string &path)
     return std::filesystem::exists(path);
 }
 
+std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void write_file(const std::string &path, const bytes &content)
 {
     std::ofstream out(path, std::ios::binary);

@@ -19,6 +19,8 @@ struct temp_dir {
 
 bytes read_file(const std::string &path);
 bool file_exists(const std::string &path);
+// The names of what the folder holds, sorted.
+std::vector<std::string> files_in(const std::string &dir);
 void write_file(const std::string &path, const bytes &content);
 void write_text(const std::string &path, const std::string &content);
 

@@ -3,25 +3,87 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "support/fixtures.h"
 
 namespace {
 
-void drain(int out_fd, int err_fd, std::string &out, std::string &err)
+// Interrupts the child when a file named `prefix`... is created in `dir`, which `watch_fd` (an
+// inotify descriptor) watches; a descriptor of -1 watches nothing.
+struct child_watch {
+    int watch_fd;
+    std::string dir;
+    std::string prefix;
+    int signal_number;
+    bool mid_save;   // the child was signalled while a file of the prefix existed
+    bool reaped;     // the child ended while it was to be stopped; its status is in `status`
+    int status;
+};
+
+bool prefix_present(const child_watch &watch)
 {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    for (const auto &entry : std::filesystem::directory_iterator(watch.dir))
+        if (entry.path().filename().string().rfind(watch.prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// Stops the child, so that what the folder holds is what the child left; signals it when
+// the file is still there.
+void interrupt(child_watch &watch, pid_t child)
+{
+    kill(child, SIGSTOP);
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) {
+        watch.reaped = true;
+        watch.status = status;
+        return;
+    }
+    watch.mid_save = prefix_present(watch);
+    if (watch.mid_save)
+        kill(child, watch.signal_number);
+    kill(child, SIGCONT);
+}
+
+// True when the pending inotify events name a file that begins with the watch's prefix.
+bool prefix_created(const child_watch &watch)
+{
+    alignas(inotify_event) char buffer[4096];
+    bool seen = false;
+    ssize_t n;
+    while ((n = read(watch.watch_fd, buffer, sizeof buffer)) > 0) {
+        for (char *p = buffer; p < buffer + n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(p);
+            if (event->len > 0 && std::string(event->name).rfind(watch.prefix, 0) == 0)
+                seen = true;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    return seen;
+}
+
+void drain(int out_fd, int err_fd, std::string &out, std::string &err, child_watch &watch,
+           pid_t child)
+{
+    pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {watch.watch_fd, POLLIN, 0}};
     std::string *sinks[2] = {&out, &err};
     int open_count = 2;
     char buffer[65536];
     while (open_count > 0) {
-        if (poll(fds, 2, -1) < 0)
+        if (poll(fds, 3, -1) < 0)
             break;
+        if (fds[2].fd >= 0 && fds[2].revents != 0 && prefix_created(watch)) {
+            interrupt(watch, child);
+            fds[2].fd = -1;
+        }
         for (int i = 0; i < 2; i++) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -37,17 +99,9 @@ void drain(int out_fd, int err_fd, std::string &out, std::string &err)
     }
 }
 
-}  // namespace
-
-run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
-                             unsigned long file_size_limit, unsigned cpu_seconds)
-{
-    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit, cpu_seconds);
-}
-
-run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
+run_result run_watched_child(const std::string &program, const std::vector<std::string> &words,
                              const std::string &dir, unsigned long file_size_limit,
-                             unsigned cpu_seconds)
+                             unsigned cpu_seconds, child_watch &watch)
 {
     int out_pipe[2];
     int err_pipe[2];
@@ -65,8 +119,9 @@ run_result run_program_child(const std::string &program, const std::vector<std::
         dup2(null_fd, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        if (watch.watch_fd >= 0)
+            signal(watch.signal_number, SIG_DFL);
         if (file_size_limit != 0) {
-            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
             rlimit limit = {file_size_limit, file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -84,12 +139,44 @@ run_result run_program_child(const std::string &program, const std::vector<std::
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
-    run_result result{-1, {}, {}};
-    drain(out_pipe[0], err_pipe[0], result.out, result.err);
-    int status = 0;
-    waitpid(child, &status, 0);
+    run_result result{-1, 0, {}, {}};
+    drain(out_pipe[0], err_pipe[0], result.out, result.err, watch, child);
+    int status = watch.status;
+    if (!watch.reaped)
+        waitpid(child, &status, 0);
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+}  // namespace
+
+run_result run_glyphor_child(const std::vector<std::string> &words, const std::string &dir,
+                             unsigned long file_size_limit, unsigned cpu_seconds)
+{
+    return run_program_child(GLYPHOR_EXE, words, dir, file_size_limit, cpu_seconds);
+}
+
+run_result run_program_child(const std::string &program, const std::vector<std::string> &words,
+                             const std::string &dir, unsigned long file_size_limit,
+                             unsigned cpu_seconds)
+{
+    child_watch none{-1, {}, {}, 0, false, false, 0};
+    return run_watched_child(program, words, dir, file_size_limit, cpu_seconds, none);
+}
+
+run_result run_glyphor_interrupted(const std::vector<std::string> &words, const std::string &dir,
+                                   const std::string &prefix, int signal_number, bool *mid_save)
+{
+    child_watch watch{inotify_init1(IN_NONBLOCK | IN_CLOEXEC), dir, prefix, signal_number,
+                      false, false, 0};
+    if (watch.watch_fd < 0 || inotify_add_watch(watch.watch_fd, dir.c_str(), IN_CREATE) < 0)
+        std::abort();
+    run_result result = run_watched_child(GLYPHOR_EXE, words, dir, 0, 0, watch);
+    close(watch.watch_fd);
+    *mid_save = watch.mid_save;
     return result;
 }
 
