@@ -153,16 +153,17 @@ TEST_P(HostileSave, LinkIsWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_starting("--save-")),
                          test_name);
 
-// What each loader's format says about a file far larger than it needs.
+// What each loader's format says about a file far larger than it needs, and about an empty one.
 struct loader_row {
     const char *option;
     bool reads_whole_file;  // text and streams have no length: every byte may draw a cell
+    bool empty_loads = true;  // false: an empty file is refused, as a workspace must hold one
 };
 
 const loader_row loader_rows[] = {
     {"--load-tovra", true},         {"--load-tovra-prg", false},   {"--load-screen", false},
     {"--load-colors", false},       {"--load-sorvi-screen", true}, {"--load-sorvi-colors", true},
-    {"--load-seq", true},           {"--load-dir-d64", false},
+    {"--load-seq", true},           {"--load-dir-d64", false},     {"--load-petmate", true, false},
 };
 
 const loader_row *row_of(const std::string &option)
@@ -209,8 +210,9 @@ TEST_P(HostileLoad, DevNullLoadsAsAnEmptyFileDoes)
     const bytes empty_cells = read_file(dir.file("out.scr"));
     const bytes empty_colors = read_file(dir.file("out.col"));
     const run_result device = load_and_keep("/dev/null", "out");
-    EXPECT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(device.status, 0) << device.err;
+    const loader_row *row = row_of(GetParam());
+    EXPECT_EQ(empty.status, row == nullptr || row->empty_loads ? 0 : 255) << empty.err;
+    EXPECT_EQ(device.status, empty.status) << device.err;
     EXPECT_EQ(device.out, empty.out);
     EXPECT_EQ(device.err, empty.err);
     EXPECT_EQ(read_file(dir.file("out.scr")), empty_cells);

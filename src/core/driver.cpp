@@ -43,6 +43,8 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--load-petmate",      true,  load_petmate},
+    {"--save-petmate",      true,  save_petmate},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];
 

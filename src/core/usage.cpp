@@ -12,6 +12,7 @@ const char usage_text[] =
     "--load-sorvi-screen <filename>   load screen/vram (Sorvi's PETSCII Editor raw export)\n"
     "--load-sorvi-colors <filename>   load colors/cram (Sorvi's PETSCII Editor raw export)\n"
     "--load-dir-d64 <filename>         load input file (Directory from D64)\n"
+    "--load-petmate <filename>         load input file (Petmate workspace, all screens)\n"
     "\n"
     "--lower                    output lowercase file\n"
     "--upper                    output uppercase file (default)\n"
@@ -38,5 +39,6 @@ const char usage_text[] =
     "--save-ocp <filename>      save as OCP Artstudio (hires Bitmap)\n"
     "--save-ocp-prg <filename>  save as OCP Artstudio (hires Bitmap) + Viewer\n"
     "--save-gif <filename>      save as (animated) gif\n"
+    "--save-petmate <filename>  save Petmate workspace, one screen per frame\n"
     "\n"
     "options are processed from left to right\n";
