@@ -31,5 +31,8 @@ struct petmate_tree {
     std::size_t error_at = 0;  // where the text stops being JSON, when parse_petmate fails
 };
 
+// A value as JSON writes it (escapes and all, so a message stays one line), cut short.
+std::string petmate_shown(const nlohmann::json &value);
+
 // Parses JSON text; false (error_at set) when it is not JSON.
 bool parse_petmate(const std::string &text, petmate_tree &tree);

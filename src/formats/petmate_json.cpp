@@ -37,7 +37,8 @@ public:
     bool null() { return in_rows() ? cell_scalar("null") : (begin_value(), dom_.null()); }
     bool boolean(bool value)
     {
-        return in_rows() ? cell_scalar(value ? "true" : "false") : (begin_value(), dom_.boolean(value));
+        return in_rows() ? cell_scalar(value ? "true" : "false")
+                         : (begin_value(), dom_.boolean(value));
     }
     bool number_integer(number_integer_t value)
     {
@@ -48,16 +49,16 @@ public:
         if (!in_rows())
             return begin_value(), dom_.number_unsigned(value);
         if (value > static_cast<number_unsigned_t>(largest_colour_byte))
-            return cell_scalar(std::to_string(value).c_str());
+            return cell_scalar(std::to_string(value));
         return cell_number(static_cast<long long>(value));
     }
     bool number_float(number_float_t value, const string_t &text)
     {
-        return in_rows() ? cell_scalar(text.c_str()) : (begin_value(), dom_.number_float(value, text));
+        return in_rows() ? cell_scalar(text) : (begin_value(), dom_.number_float(value, text));
     }
     bool string(string_t &value)
     {
-        return in_rows() ? cell_scalar("a text") : (begin_value(), dom_.string(value));
+        return in_rows() ? cell_scalar(petmate_shown(value)) : (begin_value(), dom_.string(value));
     }
     bool binary(binary_t &value) { return in_rows() || dom_.binary(value); }
 
@@ -184,11 +185,10 @@ private:
         return true;
     }
 
-    bool cell_scalar(const char *what)
+    bool cell_scalar(const std::string &what)
     {
         if (cells_.back() == cell_place::cell && key_ != cell_key::other)
-            note_fault(std::string(key_ == cell_key::code ? "code " : "color ") + what +
-                       " is not 0-255");
+            note_fault((key_ == cell_key::code ? "code " : "color ") + what + " is not 0-255");
         return cells_.back() == cell_place::cell || cells_.back() == cell_place::skipped ||
                misplaced(what);
     }
@@ -196,10 +196,10 @@ private:
     bool cell_number(long long value)
     {
         if (cells_.back() != cell_place::cell || key_ == cell_key::other)
-            return cell_scalar(std::to_string(value).c_str());
+            return cell_scalar(std::to_string(value));
         const long long largest = key_ == cell_key::code ? largest_code : largest_colour_byte;
         if (value < 0 || value > largest)
-            return cell_scalar(std::to_string(value).c_str());
+            return cell_scalar(std::to_string(value));
         (key_ == cell_key::code ? grid_->codes : grid_->colours).back() =
             static_cast<unsigned char>(value);
         return true;
@@ -216,7 +216,7 @@ private:
             key_ = cell_key::other;
             cells_.push_back(cell_place::cell);
         } else {
-            (void)cell_scalar(list ? "a list" : "an object");
+            (void)cell_scalar(list ? "[...]" : "{...}");
             cells_.push_back(cell_place::skipped);
         }
         return true;
@@ -230,6 +230,15 @@ private:
 };
 
 }  // namespace
+
+std::string petmate_shown(const json &value)
+{
+    constexpr std::size_t longest = 24;
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > longest)
+        text = text.substr(0, longest) + "...";
+    return text;
+}
 
 bool parse_petmate(const std::string &text, petmate_tree &tree)
 {

@@ -24,11 +24,9 @@ namespace {
 constexpr std::size_t workspace_limit_bytes = std::size_t{32} << 20;
 // A workspace nests six deep (workspace, framebufs, screen, rows, row, cell).
 constexpr int nesting_limit = 10;
-// What the editor gives a screen or cell that does not say: the C64's power-on colours.
+// What the editor gives a screen that does not say: the C64's power-on colours.
 constexpr int default_background = 6;   // blue
 constexpr int default_border = 14;      // light blue
-constexpr int default_code = 32;        // space
-constexpr int default_colour = 14;      // light blue
 constexpr int colour_byte_max = 255;
 constexpr int colour_index_mask = 15;
 
@@ -75,16 +73,6 @@ const json *member(const json &object, const char *key)
 {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
-}
-
-// A value as it appears in the file, cut short for a message.
-std::string shown(const json &value)
-{
-    constexpr std::size_t longest = 24;
-    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > longest)
-        text = text.substr(0, longest) + "...";
-    return text;
 }
 
 // A whole number in [low, high] (high not negative); false for a string, a fraction or a
@@ -161,7 +149,7 @@ int charset_of(const json &framebuf, int number, load_state &load)
         return 0;
     if (*charset == petmate_charsets[1])
         return 1;
-    const std::string name = shown(*charset);
+    const std::string name = petmate_shown(*charset);
     for (const std::string &told : load.told)
         if (told == name)
             return 0;
@@ -177,7 +165,7 @@ int charset_of(const json &framebuf, int number, load_state &load)
     const json *font_name = member(*font, "name");
     warning(load.path,
             "warning: screen %d: custom font %s is drawn with the upper case ROM set\n", number,
-            font_name != nullptr && font_name->is_string() ? shown(*font_name).c_str()
+            font_name != nullptr && font_name->is_string() ? petmate_shown(*font_name).c_str()
                                                            : name.c_str());
     return 0;
 }
@@ -204,14 +192,14 @@ std::string read_screen(const petmate_tree &tree, std::size_t index, int number,
 {
     const json &framebuf = tree.rest["framebufs"][index];
     if (!framebuf.is_object())
-        return "its framebuf is " + shown(framebuf) + ", not an object";
+        return "its framebuf is " + petmate_shown(framebuf) + ", not an object";
     long long width = 0;
     long long height = 0;
     const long long most = static_cast<long long>(store_bytes);
     if (!number_member(framebuf, "width", most, screen_columns, width) || width < 1)
-        return "width " + shown(framebuf["width"]) + " is not a number of cells";
+        return "width " + petmate_shown(framebuf["width"]) + " is not a number of cells";
     if (!number_member(framebuf, "height", most, screen_rows, height) || height < 1)
-        return "height " + shown(framebuf["height"]) + " is not a number of rows";
+        return "height " + petmate_shown(framebuf["height"]) + " is not a number of rows";
     if (width * height > most)
         return printed("%lldx%lld is more cells than the store holds", width, height);
     if (first != nullptr && (width != first->width || height != first->height))
@@ -223,9 +211,10 @@ std::string read_screen(const petmate_tree &tree, std::size_t index, int number,
     long long border = 0;
     if (!number_member(framebuf, "backgroundColor", colour_byte_max, default_background,
                        background))
-        return "backgroundColor " + shown(framebuf["backgroundColor"]) + " is not 0-255";
+        return "backgroundColor " + petmate_shown(framebuf["backgroundColor"]) +
+               " is not 0-255";
     if (!number_member(framebuf, "borderColor", colour_byte_max, default_border, border))
-        return "borderColor " + shown(framebuf["borderColor"]) + " is not 0-255";
+        return "borderColor " + petmate_shown(framebuf["borderColor"]) + " is not 0-255";
     s.cells = index < tree.grids.size() ? &tree.grids[index] : nullptr;
     std::string fault = cells_fault(s.cells, s);
     if (!fault.empty())
@@ -254,7 +243,7 @@ std::string workspace_fault(const json &workspace)
     const json *version = member(workspace, "version");
     long long number = 0;
     if (version != nullptr && !whole_number(*version, 1, 2, number))
-        return "has version " + shown(*version) + ", glyphor reads versions 1 and 2";
+        return "has version " + petmate_shown(*version) + ", glyphor reads versions 1 and 2";
     const json *framebufs = member(workspace, "framebufs");
     if (framebufs == nullptr || !framebufs->is_array())
         return "has no framebufs list";
@@ -278,7 +267,7 @@ bool framebuf_index(const json &workspace, std::size_t k, std::size_t &index, st
     long long number = 0;
     const long long last = static_cast<long long>(workspace["framebufs"].size()) - 1;
     if (!whole_number((*screens)[k], 0, last, number)) {
-        fault = "it names framebuf " + shown((*screens)[k]) + ", which is not there";
+        fault = "it names framebuf " + petmate_shown((*screens)[k]) + ", which is not there";
         return false;
     }
     index = static_cast<std::size_t>(number);
@@ -308,7 +297,7 @@ int load_petmate(const char *path)
         return refuse(path, printed("nested more than %d deep, not a workspace", nesting_limit));
     petmate_tree tree;
     if (!parse_petmate(text, tree))
-        return refuse(path, printed("not JSON (stops making sense at byte %zu)", tree.error_at));
+        return refuse(path, printed("not JSON (error at byte %zu)", tree.error_at));
     text = std::string();  // the tree holds what is needed
     const json &workspace = tree.rest;
     const std::string fault = workspace_fault(workspace);
@@ -360,6 +349,7 @@ int load_petmate(const char *path)
     bordercolor = first.border;
     inchar = first.charset;
     numframes = static_cast<int>(loaded);
-    progress(path, "%d screens loaded (width: %d, height: %d).\n", numframes, inwidth, inheight);
+    progress(path, "%d screen%s loaded (width: %d, height: %d).\n", numframes,
+             numframes == 1 ? "" : "s", inwidth, inheight);
     return result_ok;
 }

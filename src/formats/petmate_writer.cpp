@@ -89,7 +89,7 @@ int save_petmate(const char *path)
     std::fwrite(text.data(), 1, text.size(), out.stream);
     const int result = output_finish(out);
     if (result == result_ok)
-        progress(path, "saved %d screens of %dx%d (%s).\n", screens, inwidth, inheight,
-                 inchar != 0 ? "lowercase" : "uppercase");
+        progress(path, "saved %d screen%s of %dx%d (%s).\n", screens, screens == 1 ? "" : "s",
+                 inwidth, inheight, inchar != 0 ? "lowercase" : "uppercase");
     return result;
 }
