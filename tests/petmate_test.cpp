@@ -263,6 +263,14 @@ std::vector<bad_case> bad_cases()
         {"NoRows", first("{\"width\":2,\"height\":1}"), "error: screen 1: no framebuf rows\n"},
         {"RowsNotAList", first("{\"width\":2,\"height\":1,\"framebuf\":{}}"),
          "error: screen 1: no framebuf rows\n"},
+        // Keys given twice: the last value counts, rows and all.
+        {"RowsGivenAgainAsNoList",
+         first("{\"width\":1,\"height\":1,\"framebuf\":[[{}]],\"framebuf\":{}}"),
+         "error: screen 1: no framebuf rows\n"},
+        {"FramebufsGivenAgainWithoutRows",
+         "{\"framebufs\":[{\"width\":1,\"height\":1,\"framebuf\":[[{}]]}],"
+         "\"framebufs\":[{\"width\":1,\"height\":1}]}",
+         "error: screen 1: no framebuf rows\n"},
         {"TooFewRows", first("{\"width\":2,\"height\":2,\"framebuf\":" + rows(2, 1, 0) + "}"),
          "error: screen 1: 1 rows, not 2\n"},
         {"RowShorterThanWidth",

@@ -85,6 +85,11 @@ public:
         level &here = levels_.back();
         here.at_marked_key = (here.kind == place::root && name == "framebufs") ||
                              (here.kind == place::framebuf && name == "framebuf");
+        // A key given again replaces its value, as in the tree: rows read before go too.
+        if (here.at_marked_key && here.kind == place::root)
+            tree_.grids.clear();
+        else if (here.at_marked_key)
+            entry_grid() = petmate_grid{};
         return dom_.key(name);
     }
     bool end_object()
@@ -143,14 +148,19 @@ private:
             levels_.back().elements++;
     }
 
-    // The list after a framebuf's "framebuf" key: its rows replace any earlier ones.
-    void start_rows()
+    // The cells of the framebufs entry being read.
+    petmate_grid &entry_grid()
     {
         const std::size_t index = levels_[levels_.size() - 2].elements - 1;
         if (tree_.grids.size() <= index)
             tree_.grids.resize(index + 1);
-        grid_ = &tree_.grids[index];
-        *grid_ = petmate_grid{};
+        return tree_.grids[index];
+    }
+
+    // The list after a framebuf's "framebuf" key.
+    void start_rows()
+    {
+        grid_ = &entry_grid();
         grid_->present = true;
         cells_.push_back(cell_place::rows);
     }
