@@ -144,7 +144,7 @@ TEST_P(HostileSave, LinkIsWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_starting("--save-")),
                          test_name);
 
-// What each loader's format says about a file far larger than it needs.
+// What each loader's format says about a file far larger than it needs, and about an empty one.
 enum class giant_file {
     read_through,    // text and streams have no length: every byte may draw a cell
     read_as_needed,  // the bytes past what the store takes are never read
@@ -154,6 +154,7 @@ enum class giant_file {
 struct loader_row {
     const char *option;
     giant_file giant;
+    bool empty_loads = true;  // false: an empty file is refused, as a workspace must hold one
 };
 
 const loader_row loader_rows[] = {
@@ -165,6 +166,7 @@ const loader_row loader_rows[] = {
     {"--load-sorvi-colors", giant_file::read_through},
     {"--load-seq", giant_file::read_through},
     {"--load-dir-d64", giant_file::read_as_needed},
+    {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
 };
 
@@ -212,8 +214,9 @@ TEST_P(HostileLoad, DevNullLoadsAsAnEmptyFileDoes)
     const bytes empty_cells = read_file(dir.file("out.scr"));
     const bytes empty_colors = read_file(dir.file("out.col"));
     const run_result device = load_and_keep("/dev/null", "out");
-    EXPECT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(device.status, 0) << device.err;
+    const loader_row *row = row_of(GetParam());
+    EXPECT_EQ(empty.status, row == nullptr || row->empty_loads ? 0 : 255) << empty.err;
+    EXPECT_EQ(device.status, empty.status) << device.err;
     EXPECT_EQ(device.out, empty.out);
     EXPECT_EQ(device.err, empty.err);
     EXPECT_EQ(read_file(dir.file("out.scr")), empty_cells);

@@ -77,6 +77,10 @@ const format_row format_rows[] = {
      "column 39 where the writer prints it by delete and insert (the reader follows neither); "
      "a taller picture scrolls and is drawn through joined lines the reader does not follow, "
      "so it is only written"},
+    {"petmate", {"--save-petmate"}, {"--load-petmate"}, shape_kept::any, codes_kept::any,
+     low_nibble, true, true, 1, 0,
+     "the high bits of colour bytes, border and background (frames after the first are kept, "
+     "but the paths compare frame 0)"},
     {"seq_prg", {"--save-seq-prg"}, {}, shape_kept::any, codes_kept::any, colours_kept, false,
      false, 1, 0, "written only"},
     {"dir_raw", {"--save-dir-raw"}, {}, shape_kept::any, codes_kept::any, colours_kept, false,

@@ -58,6 +58,10 @@ conversion("Night flight played twice over, faster"
     --save-gif night-fast.gif  --save-prg night-fast.prg)
 conversion("Night flight as one tall picture (8 x 25 rows, scrolls in the viewer)"
   --load-tovra E/animation.c --mergeframes --save-prg night-tall.prg --save-gif night-tall.gif)
+conversion("Night flight as a Petmate workspace, one screen per frame"
+  --load-tovra E/animation.c --save-petmate night.petmate)
+conversion("The workspace back: every screen into an animated GIF"
+  --load-petmate night.petmate --mergeanim --save-gif night-from-petmate.gif)
 conversion("A SEQ stream back into a picture"
   --load-seq harbour.seq --save-gif harbour-from-seq.gif --save-tovra harbour-from-seq.c)
 conversion("Directory art: a D64 image, raw names and screen codes"

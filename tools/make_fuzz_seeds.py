@@ -9,6 +9,7 @@ fuzzers start from these; tests/fuzz_corpus_test.cpp replays them as ordinary te
 files named found-* beside them are a few small inputs the fuzzers reached new code with
 (minimised by libFuzzer's -merge), kept so that the replay covers those paths too.
 """
+import json
 import pathlib
 import sys
 
@@ -139,6 +140,31 @@ def d64_seed():
     return bytes(image)
 
 
+def petmate_screen(width, height, charset, seed):
+    rows = [[{'code': (seed + r * width + c) % 256, 'color': (r + c) % 16} for c in range(width)]
+            for r in range(height)]
+    return {'width': width, 'height': height, 'backgroundColor': 6, 'borderColor': 14,
+            'charset': charset, 'name': f'screen_{seed + 1:03d}', 'framebuf': rows}
+
+
+def petmate_seeds():
+    small = [petmate_screen(4, 3, 'upper', 0), petmate_screen(4, 3, 'lower', 1)]
+    version2 = {'version': 2, 'screens': [1, 0], 'framebufs': small,
+                'customFonts': {'custom_1': {'name': 'mine', 'font': {
+                    'bits': [i % 256 for i in range(2048)], 'charOrder': list(range(256))}}}}
+    font_screen = dict(small[0], charset='custom_1')
+    mixed = {'version': 2, 'screens': [0, 1, 2],
+             'framebufs': [small[0], font_screen, petmate_screen(2, 2, 'upper', 2)]}
+    bare = {'framebufs': [{'framebuf': [[{'code': 1}] * 40] * 25}]}
+    return [
+        ('one_line', json.dumps(version2, separators=(',', ':'))),
+        ('pretty', json.dumps({'version': 1, 'screens': [0],
+                               'framebufs': [petmate_screen(40, 25, 'upper', 0)]}, indent=2)),
+        ('custom_font_mixed_sizes', json.dumps(mixed)),
+        ('defaults_missing', json.dumps(bare)),
+    ]
+
+
 def write(folder, name, content):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(content.encode('latin-1') if isinstance(content, str) else content)
@@ -156,6 +182,7 @@ def main():
         'seq': seq_seeds(),
         'play_seq': play_seq_seeds(),
         'd64': [('image', d64_seed())],
+        'petmate': petmate_seeds(),
     }
     for harness, seeds in harnesses.items():
         for name, content in seeds:

@@ -1,5 +1,6 @@
 // The editor interchange formats: Tovra's C-source and PRG files, raw screen and colour
-// memory dumps, Sorvi's raw export. Each returns result_ok or a failure result (core/output.h).
+// memory dumps, Sorvi's raw export, Petmate workspaces. Each returns result_ok or a failure
+// result (core/output.h).
 #pragma once
 
 // Raw screen and colour memory as PRG files loading at $0400 and $D800.
@@ -18,3 +19,7 @@
 [[nodiscard]] int load_sorvi(const char *path, unsigned char *target);
 [[nodiscard]] int load_sorvi_screen(const char *path);
 [[nodiscard]] int load_sorvi_colors(const char *path);
+
+// Petmate workspaces: JSON files of all screens of an editor project, versions 1 and 2.
+[[nodiscard]] int load_petmate(const char *path);
+[[nodiscard]] int save_petmate(const char *path);

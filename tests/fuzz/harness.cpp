@@ -15,8 +15,8 @@ const fuzz_target fuzz_targets[] = {
     {"tovra", "--load-tovra"},         {"tovra_prg", "--load-tovra-prg"},
     {"screen", "--load-screen"},       {"colors", "--load-colors"},
     {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
-    {"d64", "--load-dir-d64"},         {"sequence", nullptr},
-    {"play_seq", "--play-seq"},
+    {"d64", "--load-dir-d64"},         {"petmate", "--load-petmate"},
+    {"sequence", nullptr},             {"play_seq", "--play-seq"},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 

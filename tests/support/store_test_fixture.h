@@ -14,6 +14,14 @@ protected:
     void TearDown() override { store_release(); }
 };
 
+// The same for parameterised tests.
+template <typename Case>
+class StoreParamTest : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override { ASSERT_TRUE(store_allocate()); }
+    void TearDown() override { store_release(); }
+};
+
 // The same for parameterised tests that run glyphor's output on the C64 test machine:
 // skipped, with the reason, when the machine's ROM images are not there.
 template <typename Case>
