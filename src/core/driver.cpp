@@ -43,6 +43,7 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--shortest",          false, set_shortest},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];
 

@@ -78,6 +78,12 @@ int set_clr2(const char *)
     return result_ok;
 }
 
+int set_shortest(const char *)
+{
+    shortest = 1;
+    return result_ok;
+}
+
 int merge_frames(const char *)
 {
     if (numframes == 0)

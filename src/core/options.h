@@ -33,3 +33,4 @@ int set_lower(const char *);
 int set_mci(const char *);
 int set_clr(const char *);
 int set_clr2(const char *);
+int set_shortest(const char *);

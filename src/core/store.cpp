@@ -19,6 +19,7 @@ int framedelayms = 100;
 int usemci = 0;
 int clrbeforeseq = 0;
 char intype[intype_bytes] = {};
+int shortest = 0;
 
 namespace {
 
@@ -36,6 +37,7 @@ void reset_run_state()
     usemci = 0;
     clrbeforeseq = 0;
     std::memset(intype, 0, sizeof intype);
+    shortest = 0;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ const char usage_text[] =
     "--mergeloops <num>         repeat all frames <num> times\n"
     "--initdelay <ms>           initial delay after first frame, in ms\n"
     "--framedelay <ms>          delay between frames, in ms\n"
+    "--shortest                 output the shortest seq streams and gifs\n"
     "\n"
     "--save-tovra <filename>     save Tovra's PETSCII Editor format (c-source)\n"
     "--save-tovra-prg <filename> save Tovra's PETSCII Editor format prg format\n"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gif/code_stream.h"
 #include "gif/gif.h"
 
 // Where the nearest palette entries lie: the colour cube cut into 16 x 16 x 16 boxes, and for
@@ -27,8 +28,7 @@ int map_nearest(const nearest_map &map, const unsigned char *rgb);
 // One worker's work memory, allocated once for a whole export.
 struct frame_coder {
     std::vector<unsigned char> rows;          // three pixel rows in a ring, 4 bytes a pixel
-    std::vector<std::uint32_t> dictionary;    // LZW strings: (index, prefix) and code, hashed
-    std::vector<std::uint32_t> last_string;   // by prefix code: the last index and code seen
+    lzw_tables lzw;                           // the image's LZW strings
     std::vector<std::uint32_t> cache_colours; // colours mapped lately, as their 4 pixel bytes
     std::vector<std::uint16_t> cache_entries; // and the entries they mapped to, with a flag
 };
