@@ -34,6 +34,9 @@ conversion("Harbour light (upper case still): editor files, programs, SEQ, GIF, 
     --save-prg harbour-viewer.prg     --save-seq harbour.seq
     --save-seq-prg harbour-seq.prg    --save-ocp harbour.ocp
     --save-ocp-prg harbour-hires.prg  --save-gif harbour.gif)
+conversion("Harbour light as pictures: PNG, and PNG and GIF in the border at twice the size"
+  --load-tovra E/still-upper.c --save-png harbour.png
+    --border --scale 2 --save-png harbour-framed.png --save-gif harbour-framed.gif)
 conversion("Harbour light from its Sorvi export"
   --load-sorvi-screen E/still-upper-screen.txt --load-sorvi-colors E/still-upper-colors.txt
     --save-tovra harbour-sorvi.c)

@@ -8,6 +8,7 @@
 #include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
+#include "image/image.h"
 #include "petscii/petscii.h"
 
 const option_entry option_table[] = {
@@ -43,6 +44,10 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--save-png",          true,  save_png},
+    {"--border",            false, set_border},
+    {"--scale",             true,  set_scale},
+    {"--palette",           true,  set_palette},
     {"--shortest",          false, set_shortest},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];

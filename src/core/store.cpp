@@ -19,6 +19,9 @@ int framedelayms = 100;
 int usemci = 0;
 int clrbeforeseq = 0;
 char intype[intype_bytes] = {};
+int useborder = 0;
+int pixelscale = 1;
+int paletteindex = 0;
 int shortest = 0;
 
 namespace {
@@ -37,6 +40,9 @@ void reset_run_state()
     usemci = 0;
     clrbeforeseq = 0;
     std::memset(intype, 0, sizeof intype);
+    useborder = 0;
+    pixelscale = 1;
+    paletteindex = 0;
     shortest = 0;
 }
 

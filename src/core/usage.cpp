@@ -24,6 +24,9 @@ const char usage_text[] =
     "--mergeloops <num>         repeat all frames <num> times\n"
     "--initdelay <ms>           initial delay after first frame, in ms\n"
     "--framedelay <ms>          delay between frames, in ms\n"
+    "--border                   draw the border around png and gif pictures\n"
+    "--scale <num>              scale png and gif pictures <num> times (1-8)\n"
+    "--palette <name>           colors of png and gif pictures (glyphor, vice, pepto, colodore, petmate)\n"
     "--shortest                 output the shortest seq streams and gifs\n"
     "\n"
     "--save-tovra <filename>     save Tovra's PETSCII Editor format (c-source)\n"
@@ -39,5 +42,6 @@ const char usage_text[] =
     "--save-ocp <filename>      save as OCP Artstudio (hires Bitmap)\n"
     "--save-ocp-prg <filename>  save as OCP Artstudio (hires Bitmap) + Viewer\n"
     "--save-gif <filename>      save as (animated) gif\n"
+    "--save-png <filename>      save as png (first frame)\n"
     "\n"
     "options are processed from left to right\n";

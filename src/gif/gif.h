@@ -23,21 +23,42 @@ extern const unsigned char cbmcolors[16][3];
 // The cores this process may run on, at least 1.
 int gif_cores();
 
-// How much of the store one export draws, after every bound has been applied.
+// How much of the store one picture save draws, and the picture it draws it in, after every
+// bound has been applied.
 struct gif_extent {
     int columns;  // cells read per row, 0 ... 40; the rest of the row is background
-    int rows;     // pixel rows are 8 x rows
+    int rows;     // text rows: 8 pixel rows each before scaling
     int frames;   // frames written, at least 1 when rows > 0
+    int border = 0;  // 1: the border in bordercolor surrounds the text area
+    int scale = 1;   // each pixel drawn as scale x scale pixels, 1 ... 8
+    int width = 0;   // the whole picture in pixels, border and scale included
+    int height = 0;
+    const unsigned char (*palette)[3] = cbmcolors;  // red, green, blue of the 16 colours
 };
 
-// Works out the extent for the current run state, warning once for each bound that cuts.
-// rows is 0 when there is nothing to draw.
+// What a picture file can hold.
+struct picture_format {
+    const char *name;  // as the warnings call it
+    int max_height;    // pixels, border and scale included
+    bool animated;     // holds every animation frame, not frame 0 alone
+};
+
+// Works out the extent for the current run state (the store's shape, useborder, pixelscale,
+// paletteindex), warning once for each bound that cuts. rows is 0 when there is nothing to draw.
+gif_extent picture_extent(const char *path, const picture_format &format);
+// The extent of a GIF: animated, at most 32,767 pixels high.
 gif_extent gif_export_extent(const char *path);
 
-// Draws frame `frame` into `pixels` (320 x 8 x extent.rows pixels of red, green, blue, 0).
-void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
-// Draws pixel row y (0 ... 8 x extent.rows - 1) of frame `frame` into `row` (320 pixels).
+// False, after one error line, when the extent has nothing to draw.
+[[nodiscard]] bool picture_drawable(const char *path, const gif_extent &extent);
+
+// Draws pixel row y (0 ... extent.height - 1) of frame `frame` as extent.width colour indices
+// 0-15: the border, the text area, every pixel repeated extent.scale times.
+void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *row);
+// The same row as extent.width pixels of red, green, blue, 0 in the extent's palette.
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row);
+// Draws frame `frame` into `pixels` (extent.width x extent.height pixels of red, green, blue, 0).
+void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
 
 // Display time of frame `frame` in hundredths of a second, cut to the file's 16 bits.
 int gif_frame_delay(int frame);

@@ -1,4 +1,5 @@
-// The GIF export: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a cell.
+// The picture exports: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a cell,
+// in a border and scaled as asked; and the GIF export of those pictures.
 #include <cstring>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "core/messages.h"
 #include "core/store.h"
 #include "gif/gif.h"
+#include "image/palettes.h"
 
 const unsigned char cbmcolors[16][3] = {
     {0, 0, 0},        // $0 black
@@ -29,13 +31,21 @@ const unsigned char cbmcolors[16][3] = {
 namespace {
 
 constexpr int cell_pixels = 8;
-constexpr int picture_width = screen_columns * cell_pixels;   // 320
-constexpr int pixel_bytes = 4;                                  // red, green, blue, 0
-constexpr int set_bytes = 2048;                                 // one character set of chargen
-// The writer keeps sizes as signed 16-bit values: 4,095 rows are 32,760 pixel rows.
-constexpr int max_rows = 32767 / cell_pixels;
+constexpr int text_width = screen_columns * cell_pixels;   // 320
+constexpr int pixel_bytes = 4;                              // red, green, blue, 0
+constexpr int set_bytes = 2048;                             // one character set of chargen
 constexpr int loop_for_ever = 0;
 constexpr int palette_colors = 32;
+constexpr int colour_mask = 0x0f;                           // colour bytes keep the index low
+
+// The common emulator's default screenshot: 384 x 272 around 25 rows.
+constexpr int border_left = 32;
+constexpr int border_right = 32;
+constexpr int border_top = 35;
+constexpr int border_bottom = 37;
+
+// The writer keeps sizes as signed 16-bit values.
+constexpr picture_format gif_format = {"gif", 32767, true};
 
 // A colour as the four bytes of a pixel.
 struct pixel_value {
@@ -47,26 +57,55 @@ pixel_value pixel_of(const unsigned char *rgb)
     return {{rgb[0], rgb[1], rgb[2], 0}};
 }
 
+// Text pixel row y (0 ... 8 x rows - 1) of frame `frame`: 320 indices.
+void draw_text_row(const gif_extent &extent, int frame, int y, unsigned char *row)
+{
+    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
+    const auto background = static_cast<unsigned char>(bgcolor & colour_mask);
+    const int r = y / cell_pixels;
+    const int j = y % cell_pixels;
+    const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
+                              static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
+    for (int c = 0; c < screen_columns; c++) {
+        unsigned bits = 0;
+        unsigned char foreground = background;
+        if (c < extent.columns) {
+            bits = glyphs[screen[line + c] * cell_pixels + j];
+            foreground = static_cast<unsigned char>(colors[line + c] & colour_mask);
+        }
+        for (int k = 0; k < cell_pixels; k++)  // bit 7 leftmost
+            *row++ = bits & (0x80u >> k) ? foreground : background;
+    }
+}
+
 }  // namespace
 
-gif_extent gif_export_extent(const char *path)
+gif_extent picture_extent(const char *path, const picture_format &format)
 {
     gif_extent extent{0, 0, 0};
+    extent.border = useborder;
+    extent.scale = pixelscale;
+    extent.palette = palettes[paletteindex].rgb;
     if (inwidth < 1 || inheight < 1)
         return extent;
     // Narrower screens are padded with background on the right, wider ones cut at 40 cells.
     extent.columns = inwidth < screen_columns ? inwidth : screen_columns;
+    const int frame_top = extent.border ? border_top + border_bottom : 0;
+    const int max_rows = (format.max_height / extent.scale - frame_top) / cell_pixels;
     int rows = inheight;
     if (rows > max_rows) {
-        warning(path, "warning: %d rows are too tall for a gif, only the first %d drawn\n", rows,
-                max_rows);
+        warning(path, "warning: %d rows are too tall for a %s, only the first %d drawn\n", rows,
+                format.name, max_rows);
         rows = max_rows;
     }
     const long long width = inwidth;
     extent.rows = static_cast<int>(store_cells(path, 0, rows * width, width) / inwidth);
     if (extent.rows == 0)
         return extent;
-    const long long frames = animframes > 0 ? animframes : 1;
+    const int frame_sides = extent.border ? border_left + border_right : 0;
+    extent.width = (text_width + frame_sides) * extent.scale;
+    extent.height = (extent.rows * cell_pixels + frame_top) * extent.scale;
+    const long long frames = format.animated && animframes > 0 ? animframes : 1;
     const long long frame_cells = width * inheight;
     extent.frames = 1;
     if (frames > 1 && frame_cells <= static_cast<long long>(store_bytes)) {
@@ -76,32 +115,58 @@ gif_extent gif_export_extent(const char *path)
     return extent;
 }
 
+gif_extent gif_export_extent(const char *path)
+{
+    return picture_extent(path, gif_format);
+}
+
+bool picture_drawable(const char *path, const gif_extent &extent)
+{
+    if (extent.rows > 0)
+        return true;
+    warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
+    return false;
+}
+
+void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *row)
+{
+    const int width = extent.width / extent.scale;
+    const int left = extent.border ? border_left : 0;
+    const int text_y = y / extent.scale - (extent.border ? border_top : 0);
+    const auto border = static_cast<unsigned char>(bordercolor & colour_mask);
+    if (text_y < 0 || text_y >= extent.rows * cell_pixels) {
+        std::memset(row, border, static_cast<std::size_t>(width));
+    } else {
+        std::memset(row, border, static_cast<std::size_t>(left));
+        draw_text_row(extent, frame, text_y, row + left);
+        std::memset(row + left + text_width, border,
+                    static_cast<std::size_t>(width - left - text_width));
+    }
+    // Widened from the right, so that every pixel is read before its copies cover it.
+    if (extent.scale > 1)
+        for (int x = width - 1; x >= 0; x--)
+            std::memset(row + x * extent.scale, row[x], static_cast<std::size_t>(extent.scale));
+}
+
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
-    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
-    const pixel_value background = pixel_of(cbmcolors[bgcolor & 0x0f]);
-    const int r = y / cell_pixels;
-    const int j = y % cell_pixels;
-    const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
-                              static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
-    unsigned char *pixel = row;
-    for (int c = 0; c < screen_columns; c++) {
-        unsigned bits = 0;
-        pixel_value foreground = background;
-        if (c < extent.columns) {
-            bits = glyphs[screen[line + c] * cell_pixels + j];
-            foreground = pixel_of(cbmcolors[colors[line + c] & 0x0f]);
-        }
-        for (int k = 0; k < cell_pixels; k++, pixel += pixel_bytes)  // bit 7 leftmost
-            std::memcpy(pixel, (bits & (0x80u >> k) ? foreground : background).bytes, pixel_bytes);
-    }
+    pixel_value colours[c64_colors];
+    for (int i = 0; i < c64_colors; i++)
+        colours[i] = pixel_of(extent.palette[i]);
+    // The indices go into the last quarter of the row: pixel x covers bytes up to 4x + 3, short
+    // of index x + 1 at 3 x width + x + 1, so each index is read before it is overwritten.
+    const std::size_t width = static_cast<std::size_t>(extent.width);
+    unsigned char *indices = row + 3 * width;
+    draw_index_row(extent, frame, y, indices);
+    for (std::size_t x = 0; x < width; x++)
+        std::memcpy(row + pixel_bytes * x, colours[indices[x]].bytes, pixel_bytes);
 }
 
 void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
 {
-    for (int y = 0; y < extent.rows * cell_pixels; y++)
+    for (int y = 0; y < extent.height; y++)
         draw_pixel_row(extent, frame, y,
-                       pixels + static_cast<std::size_t>(y) * picture_width * pixel_bytes);
+                       pixels + static_cast<std::size_t>(y) * extent.width * pixel_bytes);
 }
 
 int gif_frame_delay(int frame)
@@ -113,20 +178,17 @@ int gif_frame_delay(int frame)
 int save_gif_threads(const char *path, int threads)
 {
     const gif_extent extent = gif_export_extent(path);
-    if (extent.rows == 0) {
-        warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
+    if (!picture_drawable(path, extent))
         return result_reported;
-    }
-    GifWriter writer = gif_start(path, picture_width, extent.rows * cell_pixels, loop_for_ever,
-                                 palette_colors);
+    GifWriter writer = gif_start(path, extent.width, extent.height, loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
     if (threads > 0) {
         gif_frames_parallel(writer, extent, threads);
         return gif_end(writer);
     }
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.rows) * cell_pixels *
-                                      picture_width * pixel_bytes);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.width) *
+                                      static_cast<std::size_t>(extent.height) * pixel_bytes);
     for (int f = 0; f < extent.frames; f++) {
         draw_frame(extent, f, pixels.data());
         gif_frame(writer, pixels.data(), static_cast<std::int16_t>(gif_frame_delay(f)));
