@@ -91,6 +91,23 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
 void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer);
 void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay);
 
+// Creates the file and writes the header and the logical screen descriptor of `writer`'s size
+// and table size; on failure prints what gif_start prints and returns false.
+bool gif_open(GifWriter &writer, const char *path);
+
+// What an image's graphic control block and descriptor say about it.
+constexpr int gif_no_disposal = 0;       // the decoder may do as it likes
+constexpr int gif_do_not_dispose = 1;    // the next image is drawn over this one
+struct gif_image_head {
+    int delay;                  // hundredths of a second
+    int left, top, width, height;
+    int disposal;               // gif_no_disposal or gif_do_not_dispose
+    int transparent;            // the index that leaves the pixel below showing; -1 for none
+    int code_size;              // LZW minimum code size, 2 ... 8
+};
+// Appends the graphic control block, the image descriptor and the code size byte.
+void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head);
+
 // Writes all extent.frames images after gif_start, as gif_frame would one by one: learns the
 // palette from frame 0, then draws, maps and codes the frames on `threads` threads at once and
 // writes them in order. Memory stays bounded whatever the number of frames.
