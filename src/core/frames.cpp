@@ -80,7 +80,7 @@ int set_clr2(const char *)
 
 int set_shortest(const char *)
 {
-    shortest = 1;
+    shortest = true;
     return result_ok;
 }
 

@@ -22,7 +22,7 @@ char intype[intype_bytes] = {};
 int useborder = 0;
 int pixelscale = 1;
 int paletteindex = 0;
-int shortest = 0;
+bool shortest = false;
 
 namespace {
 
@@ -43,7 +43,7 @@ void reset_run_state()
     useborder = 0;
     pixelscale = 1;
     paletteindex = 0;
-    shortest = 0;
+    shortest = false;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ extern char intype[intype_bytes];   // type text of the last META line read, NUL
 extern int useborder;               // 1: PNG and GIF saves draw the border around the text area
 extern int pixelscale;              // PNG and GIF saves draw each pixel this many times over, 1-8
 extern int paletteindex;            // colours of PNG and GIF saves: an entry of palettes[]
-extern int shortest;                 // 1: SEQ and GIF saves write the shortest output that draws the same
+extern bool shortest;               // true: SEQ and GIF saves write the shortest output that draws the same
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();

@@ -90,17 +90,17 @@ inline code_stream start_code_stream(std::vector<unsigned char> &out, int code_s
     return s;
 }
 
-// The dictionary code of the string prefix + index, or 0 when there is none yet; `slot` is
+// The dictionary code of the string `prefix` + index, or 0 when there is none yet; `slot` is
 // where the string goes then.
-inline unsigned find_string(const code_stream &s, lzw_tables &tables, unsigned index,
+inline unsigned find_string(unsigned prefix, lzw_tables &tables, unsigned index,
                             std::uint32_t &slot)
 {
     using namespace code_stream_limits;
-    std::uint32_t &last = tables.last_string[s.prefix];
+    std::uint32_t &last = tables.last_string[prefix];
     if (last >> 12 == index && last != 0)
         return last & (code_limit - 1);
     const std::uint32_t *dictionary = tables.dictionary.data();
-    const std::uint32_t key = index << 12 | s.prefix;
+    const std::uint32_t key = index << 12 | prefix;
     slot = (key * 2654435761u) >> (32 - dictionary_bits);
     while (dictionary[slot] != 0 && dictionary[slot] >> 12 != key)
         slot = (slot + 1) & dictionary_mask;
@@ -142,7 +142,7 @@ inline void code_index(code_stream &s, lzw_tables &tables, unsigned index)
         return;
     }
     std::uint32_t slot = 0;
-    const unsigned code = find_string(s, tables, index, slot);
+    const unsigned code = find_string(s.prefix, tables, index, slot);
     if (code != 0) {
         s.prefix = code;
         return;
@@ -151,37 +151,47 @@ inline void code_index(code_stream &s, lzw_tables &tables, unsigned index)
 }
 
 // Codes one more pixel that may be either of two indices: whichever continues the current
-// string, `first` when neither does.
-inline void code_either(code_stream &s, lzw_tables &tables, unsigned first, unsigned second)
+// string, `first` when neither does. Returns the index coded.
+inline unsigned code_either(code_stream &s, lzw_tables &tables, unsigned first, unsigned second)
 {
     if (!s.started) {
         s.prefix = first;
         s.started = true;
-        return;
+        return first;
     }
     std::uint32_t slot = 0;
-    unsigned code = find_string(s, tables, first, slot);
-    if (code == 0) {
-        std::uint32_t other_slot = 0;
-        code = find_string(s, tables, second, other_slot);
-    }
+    unsigned code = find_string(s.prefix, tables, first, slot);
     if (code != 0) {
         s.prefix = code;
-        return;
+        return first;
+    }
+    std::uint32_t other_slot = 0;
+    code = find_string(s.prefix, tables, second, other_slot);
+    if (code != 0) {
+        s.prefix = code;
+        return second;
     }
     end_string(s, tables, first, slot);
+    return first;
 }
 
 // Writes the last string and the end code, closes the last sub-block and writes the block
-// terminator; the dictionary is left empty for the next image.
-inline void finish_stream(code_stream &s, lzw_tables &tables)
+// terminator; the dictionary is left empty for the next image. `pad_end` writes a zero code
+// after the end code, of which the bits past the last whole byte are dropped: a decoder that
+// has already widened its codes reads the end code with these zero bits on top and still sees
+// it. Without it the last byte is filled up with zero bits.
+inline void finish_stream(code_stream &s, lzw_tables &tables, bool pad_end)
 {
     if (s.started)
         put_code(s, s.prefix);
     put_code(s, s.clear_code + 1);
-    // A zero code after the end code: a decoder that has already widened its codes reads the
-    // end code with these zero bits on top and still sees it.
-    put_code(s, 0);
+    if (pad_end) {
+        put_code(s, 0);
+    } else if (s.count > 0) {
+        put_byte(s, static_cast<unsigned char>(s.held & 0xff));
+        s.held = 0;
+        s.count = 0;
+    }
     // The open sub-block gets its length; an empty one's length byte is the terminator.
     if (s.block_fill > 0) {
         s.out[s.block_start] = static_cast<unsigned char>(s.block_fill);

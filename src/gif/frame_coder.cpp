@@ -128,5 +128,5 @@ void code_frame(frame_coder &coder, const nearest_map &map, const GifWriter &wri
         map_and_code_row(coder, map, stream, ring_row(y), ring_row(y + 1), ring_row(y + 2),
                          static_cast<std::size_t>(y), width, count);
     }
-    finish_stream(stream, coder.lzw);
+    finish_stream(stream, coder.lzw, true);
 }

@@ -52,6 +52,11 @@ gif_extent gif_export_extent(const char *path);
 // False, after one error line, when the extent has nothing to draw.
 [[nodiscard]] bool picture_drawable(const char *path, const gif_extent &extent);
 
+// The export of --shortest: the extent's colours exactly, each frame after the first only
+// where it differs from the one before; the same bytes for any number of threads (below 1
+// counts as 1).
+[[nodiscard]] int save_gif_shortest(const char *path, const gif_extent &extent, int threads);
+
 // Draws pixel row y (0 ... extent.height - 1) of frame `frame` as extent.width colour indices
 // 0-15: the border, the text area, every pixel repeated extent.scale times.
 void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *row);

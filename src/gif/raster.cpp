@@ -180,6 +180,8 @@ int save_gif_threads(const char *path, int threads)
     const gif_extent extent = gif_export_extent(path);
     if (!picture_drawable(path, extent))
         return result_reported;
+    if (shortest)
+        return save_gif_shortest(path, extent, threads);
     GifWriter writer = gif_start(path, extent.width, extent.height, loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
