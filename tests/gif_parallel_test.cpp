@@ -5,6 +5,7 @@
 // drawn frames for exactly their delays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -250,6 +251,32 @@ TEST_P(GifParallel, ShortestShowsTheDrawnFramesOnEveryThreadCount)
     if (gifsicle.ran) {
         EXPECT_EQ(gifsicle.complaint, "");
         EXPECT_EQ(gifsicle.frames, static_cast<int>(ours.images.size()));
+    }
+}
+
+// The colours the --shortest export counts from the cells are those of the drawn pixels, with
+// and without border and scale.
+TEST_P(GifParallel, CountedColoursAreThoseDrawn)
+{
+    GetParam().fill();
+    bordercolor = 14;
+    for (const int framed : {0, 1}) {
+        useborder = framed;
+        pixelscale = 1 + 2 * framed;
+        const gif_extent extent = gif_export_extent("test.gif");
+        std::vector<unsigned char> row(static_cast<std::size_t>(extent.width));
+        for (int frame = 0; frame < extent.frames; frame++) {
+            unsigned long long drawn[16] = {};
+            for (int y = 0; y < extent.height; y++) {
+                draw_index_row(extent, frame, y, row.data());
+                for (const unsigned char index : row)
+                    drawn[index]++;
+            }
+            unsigned long long counted[16] = {};
+            count_frame_colours(extent, frame, counted);
+            ASSERT_TRUE(std::equal(drawn, drawn + 16, counted))
+                << "frame " << frame << (framed ? " with border and scale 3" : "");
+        }
     }
 }
 

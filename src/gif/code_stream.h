@@ -150,6 +150,18 @@ inline void code_index(code_stream &s, lzw_tables &tables, unsigned index)
     end_string(s, tables, index, slot);
 }
 
+// Codes `count` more pixels of one index; a long run mostly follows the last strings made.
+inline void code_run(code_stream &s, lzw_tables &tables, unsigned index, int count)
+{
+    for (; count > 0; count--) {
+        const std::uint32_t last = tables.last_string[s.prefix];
+        if (s.started && last >> 12 == index && last != 0)
+            s.prefix = last & (code_stream_limits::code_limit - 1);
+        else
+            code_index(s, tables, index);
+    }
+}
+
 // Codes one more pixel that may be either of two indices: whichever continues the current
 // string, `first` when neither does. Returns the index coded.
 inline unsigned code_either(code_stream &s, lzw_tables &tables, unsigned first, unsigned second)

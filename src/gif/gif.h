@@ -60,6 +60,9 @@ gif_extent gif_export_extent(const char *path);
 // Draws pixel row y (0 ... extent.height - 1) of frame `frame` as extent.width colour indices
 // 0-15: the border, the text area, every pixel repeated extent.scale times.
 void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *row);
+// Adds to counts[i] the pixels of frame `frame` that draw_index_row draws in colour index i,
+// without drawing them.
+void count_frame_colours(const gif_extent &extent, int frame, unsigned long long *counts);
 // The same row as extent.width pixels of red, green, blue, 0 in the extent's palette.
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row);
 // Draws frame `frame` into `pixels` (extent.width x extent.height pixels of red, green, blue, 0).

@@ -67,29 +67,11 @@ int code_size_for(int largest)
     return std::max(min_code_size, bits_for(largest));
 }
 
-colour_counts count_colours(const gif_extent &extent, int threads)
+colour_counts count_colours(const gif_extent &extent)
 {
-    const gif_rounds rounds = plan_rounds(0, threads, extent.frames);
-    std::vector<colour_counts> counts(static_cast<std::size_t>(rounds.workers), colour_counts{});
-    std::vector<std::vector<unsigned char>> rows(static_cast<std::size_t>(rounds.workers),
-                                                 std::vector<unsigned char>(extent.width));
-    run_workers(rounds.workers, extent.frames, [&](int worker, int frame) {
-        unsigned char *row = rows[worker].data();
-        // Counted apart from the row, which the compiler must otherwise assume each count
-        // may overwrite.
-        std::array<std::uint32_t, c64_colors> local{};
-        for (int y = 0; y < extent.height; y++) {
-            draw_index_row(extent, frame, y, row);
-            for (int x = 0; x < extent.width; x++)
-                local[row[x] & (c64_colors - 1)]++;
-        }
-        for (int i = 0; i < c64_colors; i++)
-            counts[worker][i] += local[i];
-    });
     colour_counts total{};
-    for (const colour_counts &part : counts)
-        for (int i = 0; i < c64_colors; i++)
-            total[i] += part[i];
+    for (int frame = 0; frame < extent.frames; frame++)
+        count_frame_colours(extent, frame, total.data());
     return total;
 }
 
@@ -233,7 +215,16 @@ bool code_area(delta_coder &coder, const gif_image_head &head, const unsigned ch
         bool in_gap = false;           // a short gap after a changed pixel is being filled
         for (int x = head.left; x < right; x++) {
             const unsigned pixel = now[x];
-            if (before == nullptr || before[x] != pixel) {
+            if (before == nullptr) {
+                // A run of one colour in an image without a transparent index.
+                int end = x + 1;
+                while (end < right && now[end] == pixel)
+                    end++;
+                code_run(stream, coder.lzw, pixel, end - x);
+                x = end - 1;
+                continue;
+            }
+            if (before[x] != pixel) {
                 code_index(stream, coder.lzw, pixel);
                 last = pixel;
                 in_gap = true;
@@ -245,7 +236,15 @@ bool code_area(delta_coder &coder, const gif_image_head &head, const unsigned ch
                     next_changed++;
                 in_gap = next_changed < right && next_changed - x < rule.gap;
             }
-            if (pixel >= own_limit) {
+            if (!in_gap && !rule.run_on) {
+                // Up to the next changed pixel all are coded as the transparent index.
+                int end = x + 1;
+                while (end < right && before[end] == now[end])
+                    end++;
+                code_run(stream, coder.lzw, see_through, end - x);
+                last = see_through;
+                x = end - 1;
+            } else if (pixel >= own_limit) {
                 code_index(stream, coder.lzw, see_through);
                 last = see_through;
             } else if (in_gap) {
@@ -389,7 +388,7 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
     writer.width = static_cast<std::int16_t>(extent.width);
     writer.height = static_cast<std::int16_t>(extent.height);
     writer.loopcount = loop_for_ever;
-    const colour_table table = make_table(extent, count_colours(extent, threads), writer.palette);
+    const colour_table table = make_table(extent, count_colours(extent), writer.palette);
     writer.colorcount = table.colours;
     writer.tablebits = table.bits - 1;
     if (!gif_open(writer, path))

@@ -148,6 +148,30 @@ void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *r
             std::memset(row + x * extent.scale, row[x], static_cast<std::size_t>(extent.scale));
 }
 
+void count_frame_colours(const gif_extent &extent, int frame, unsigned long long *counts)
+{
+    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
+    const auto background = static_cast<unsigned>(bgcolor & colour_mask);
+    const unsigned long long per_pixel = static_cast<unsigned long long>(extent.scale) * extent.scale;
+    unsigned long long text = 0;
+    for (int r = 0; r < extent.rows; r++) {
+        const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
+                                  static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
+        for (int c = 0; c < extent.columns; c++) {
+            int set = 0;
+            for (int j = 0; j < cell_pixels; j++)
+                set += __builtin_popcount(glyphs[screen[line + c] * cell_pixels + j]);
+            counts[colors[line + c] & colour_mask] += per_pixel * set;
+            text += per_pixel * set;
+        }
+    }
+    const unsigned long long text_pixels =
+        per_pixel * extent.rows * cell_pixels * text_width;
+    counts[background] += text_pixels - text;
+    const unsigned long long all = static_cast<unsigned long long>(extent.width) * extent.height;
+    counts[bordercolor & colour_mask] += all - text_pixels;
+}
+
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
     pixel_value colours[c64_colors];
