@@ -19,6 +19,7 @@ constexpr int min_code_size = 2;  // the least a GIF decoder accepts
 // Browsers show an image of 0 or 1 hundredths for 10; delays merge only where none is that short.
 constexpr int shortest_shown_delay = 2;
 constexpr int max_delay = 0xffff;
+constexpr int runs_per_worker = 4;
 constexpr std::size_t delay_offset = 4;  // in an image's bytes: the control block's delay field
 
 // The file's global table: the palette's colours that the frames draw, most drawn first, so
@@ -415,9 +416,10 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
     held.reserve(worst_output(pixels));
     for (int first = 0; first < extent.frames; first += rounds.batch) {
         const int count = std::min(extent.frames - first, rounds.batch);
-        // Each worker takes a run of frames, so that it draws each frame once: as the frame it
-        // codes, then as the frame before the next.
-        const int runs = rounds.workers;
+        // Workers take runs of frames, so that a frame is mostly drawn once: as the frame coded,
+        // then as the frame before the next. Several runs a worker, so that one held up leaves
+        // its share to the others.
+        const int runs = std::min(count, rounds.workers * runs_per_worker);
         run_workers(rounds.workers, runs, [&](int worker, int run) {
             for (int k = count * run / runs; k < count * (run + 1) / runs; k++)
                 code_frame_delta(coders[worker], extent, table, first + k, images[k]);

@@ -153,16 +153,22 @@ void count_frame_colours(const gif_extent &extent, int frame, unsigned long long
     const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
     const auto background = static_cast<unsigned>(bgcolor & colour_mask);
     const unsigned long long per_pixel = static_cast<unsigned long long>(extent.scale) * extent.scale;
+    unsigned char set_pixels[256];  // of each glyph
+    for (int code = 0; code < 256; code++) {
+        int set = 0;
+        for (int j = 0; j < cell_pixels; j++)
+            for (unsigned bits = glyphs[code * cell_pixels + j]; bits != 0; bits &= bits - 1)
+                set++;
+        set_pixels[code] = static_cast<unsigned char>(set);
+    }
     unsigned long long text = 0;
     for (int r = 0; r < extent.rows; r++) {
         const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
                                   static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
         for (int c = 0; c < extent.columns; c++) {
-            int set = 0;
-            for (int j = 0; j < cell_pixels; j++)
-                set += __builtin_popcount(glyphs[screen[line + c] * cell_pixels + j]);
-            counts[colors[line + c] & colour_mask] += per_pixel * set;
-            text += per_pixel * set;
+            const unsigned long long set = per_pixel * set_pixels[screen[line + c]];
+            counts[colors[line + c] & colour_mask] += set;
+            text += set;
         }
     }
     const unsigned long long text_pixels =
