@@ -216,6 +216,16 @@ def measure(name, frames, runs, words, output, work, cpus=None, inner_time=False
     return row
 
 
+def built_glyphor(path):
+    """The absolute path of a built glyphor; exits when it or the character ROM is missing."""
+    if not CHARGEN.exists():
+        sys.exit(f'{CHARGEN} is missing: it renders the frames for the peers')
+    glyphor = os.path.abspath(path)
+    if not os.access(glyphor, os.X_OK):
+        sys.exit(f'{glyphor} is not built (cmake --workflow --preset bench)')
+    return glyphor
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n\n')[0])
     parser.add_argument('--glyphor', default=str(SOURCE / 'build-bench' / 'glyphor'))
@@ -228,11 +238,7 @@ def main():
 
     if not args.no_install and not args.only_glyphor:
         install_peers()
-    if not CHARGEN.exists():
-        sys.exit(f'{CHARGEN} is missing: it renders the frames for the peers')
-    glyphor = os.path.abspath(args.glyphor)
-    if not os.access(glyphor, os.X_OK):
-        sys.exit(f'{glyphor} is not built (cmake --workflow --preset bench)')
+    glyphor = built_glyphor(args.glyphor)
 
     work = tempfile.mkdtemp(prefix='glyphor-gif-peers-')
     try:

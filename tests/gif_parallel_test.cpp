@@ -1,8 +1,11 @@
 // The parallel GIF export against the reference stages: for pictures and animations of every
 // shape the export meets, the file written on 1, 2, 3 and 8 threads is byte for byte the one
-// that draw_frame and gif_frame write one frame after another.
+// that draw_frame and gif_frame write one frame after another. The same table through the
+// --shortest export: the same bytes on every thread count, and every decoder shows exactly the
+// drawn frames for exactly their delays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "image/image.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
+#include "support/gif_reader.h"
 #include "support/store_test_fixture.h"
 
 namespace {
@@ -51,6 +55,48 @@ void fill_noise(int rows, int frames)
     animframes = frames > 1 ? frames : 0;
 }
 
+// Frames 0 and 1 as fill_frames draws them, then `repeats` copies of frame 1, then frame 0
+// again: frames that change nothing, amid ones that change much.
+void fill_repeats(int repeats)
+{
+    fill_frames(40, 25, 2, 16);
+    const std::size_t frame_cells = 40 * 25;
+    for (int f = 2; f < 2 + repeats; f++) {
+        std::memcpy(screen + f * frame_cells, screen + frame_cells, frame_cells);
+        std::memcpy(colors + f * frame_cells, colors + frame_cells, frame_cells);
+    }
+    std::memcpy(screen + (2 + repeats) * frame_cells, screen, frame_cells);
+    std::memcpy(colors + (2 + repeats) * frame_cells, colors, frame_cells);
+    animframes = 3 + repeats;
+}
+
+// Frames that differ from the one before in every pixel of the last cell only: a solid cell
+// (code 160) of another colour in each frame.
+void fill_corner_changes(int frames)
+{
+    fill_frames(40, 25, 1, 16);
+    const std::size_t frame_cells = 40 * 25;
+    for (int f = 0; f < frames; f++) {
+        std::memcpy(screen + f * frame_cells, screen, frame_cells);
+        std::memcpy(colors + f * frame_cells, colors, frame_cells);
+        screen[f * frame_cells + frame_cells - 1] = 160;
+        colors[f * frame_cells + frame_cells - 1] = static_cast<unsigned char>(f % 16);
+    }
+    animframes = frames;
+}
+
+// Frames of solid cells (code 160) in one colour, another in each frame: every pixel changes.
+void fill_solid_frames(int frames)
+{
+    inwidth = 40;
+    inheight = 25;
+    const std::size_t frame_cells = 40 * 25;
+    std::memset(screen, 160, frame_cells * frames);
+    for (int f = 0; f < frames; f++)
+        std::memset(colors + f * frame_cells, f % 16, frame_cells);
+    animframes = frames;
+}
+
 struct export_case {
     const char *name;
     void (*fill)();
@@ -79,6 +125,14 @@ const export_case export_cases[] = {
     {"WideScreenCut", [] { fill_frames(50, 12, 4, 8); }},
     {"OneRowManyFrames", [] { fill_frames(40, 1, 300, 5); }},
     {"TallPicture", [] { fill_noise(64, 2); }},
+    {"UnchangedFramesBetweenChanges", [] { fill_repeats(3); }},
+    {"UnchangedFramesTooShortToJoin",
+     [] {
+         fill_repeats(2);
+         framedelayms = 10;  // one hundredth: browsers show it longer, and a sum would differ
+     }},
+    {"OneCornerChanges", [] { fill_corner_changes(4); }},
+    {"EveryPixelChanges", [] { fill_solid_frames(17); }},
     {"FramesBeyondTheStoreLeftOut",
      [] {
          fill_frames(10000, 2, 51, 8);  // 51 frames of 20,000 cells fill the store
@@ -132,6 +186,165 @@ TEST_P(GifParallel, EveryThreadCountWritesTheReferenceBytes)
         EXPECT_EQ(first_difference(expected, read_file(path)), "") << threads << " " << how;
     }
 }
+
+// The frames as the rasteriser draws them, as red, green, blue.
+std::vector<bytes> drawn_frames()
+{
+    const gif_extent extent = gif_export_extent("test.gif");
+    const std::size_t pixels = static_cast<std::size_t>(extent.width) * extent.height;
+    std::vector<unsigned char> frame(pixels * 4);
+    std::vector<bytes> frames;
+    for (int f = 0; f < extent.frames; f++) {
+        draw_frame(extent, f, frame.data());
+        bytes rgb(pixels * 3);
+        for (std::size_t i = 0; i < pixels; i++)
+            std::memcpy(&rgb[3 * i], &frame[4 * i], 3);
+        frames.push_back(rgb);
+    }
+    return frames;
+}
+
+// Each image Pillow shows stands for a run of drawn frames that look the same and whose delays
+// add up to the image's own.
+void expect_frames_shown(const decoder_report &pillow, const std::vector<bytes> &frames)
+{
+    std::size_t frame = 0;
+    for (std::size_t i = 0; i < pillow.rgb.size(); i++) {
+        int delay = 0;
+        do {
+            ASSERT_LT(frame, frames.size()) << "image " << i << " of " << pillow.rgb.size();
+            EXPECT_TRUE(pillow.rgb[i] == frames[frame]) << "image " << i << ", frame " << frame;
+            delay += gif_frame_delay(static_cast<int>(frame++));
+        } while (delay < pillow.delays[i]);
+        EXPECT_EQ(delay, pillow.delays[i]) << "image " << i;
+    }
+    EXPECT_EQ(frame, frames.size()) << "frames the images stand for";
+}
+
+TEST_P(GifParallel, ShortestShowsTheDrawnFramesOnEveryThreadCount)
+{
+    GetParam().fill();
+    shortest = true;
+    const temp_dir dir;
+    const std::string path = dir.file("short.gif");
+    const captured first = capture([&] { return save_gif_threads(path.c_str(), 1); });
+    ASSERT_EQ(first.result, result_ok);
+    const bytes expected = read_file(path);
+    for (const int threads : {2, 3, 8, -1}) {
+        const temp_dir other_dir;
+        const std::string other = other_dir.file("short.gif");
+        const captured run = capture([&] {
+            return threads < 0 ? save_gif(other.c_str()) : save_gif_threads(other.c_str(), threads);
+        });
+        ASSERT_EQ(run.result, result_ok);
+        EXPECT_EQ(run.err, first.err) << threads << " threads";
+        EXPECT_EQ(first_difference(expected, read_file(other)), "") << threads << " threads";
+    }
+
+    const gif_file ours = read_gif(expected);
+    ASSERT_EQ(ours.error, "");
+    EXPECT_EQ(ours.loop, 0);
+    const decoder_report pillow = pillow_read(path);
+    if (pillow.ran) {
+        ASSERT_EQ(pillow.complaint, "");
+        EXPECT_EQ(pillow.frames, static_cast<int>(ours.images.size()));
+        EXPECT_EQ(pillow.loop, 0);
+        expect_frames_shown(pillow, drawn_frames());
+    }
+    const decoder_report giftext = giftext_read(path);
+    if (giftext.ran) {
+        EXPECT_EQ(giftext.complaint, "");
+        EXPECT_EQ(giftext.frames, static_cast<int>(ours.images.size()));
+    }
+    const decoder_report gifsicle = gifsicle_read(path);
+    if (gifsicle.ran) {
+        EXPECT_EQ(gifsicle.complaint, "");
+        EXPECT_EQ(gifsicle.frames, static_cast<int>(ours.images.size()));
+    }
+}
+
+// The colours the --shortest export counts from the cells are those of the drawn pixels, with
+// and without border and scale.
+TEST_P(GifParallel, CountedColoursAreThoseDrawn)
+{
+    GetParam().fill();
+    bordercolor = 14;
+    for (const int framed : {0, 1}) {
+        useborder = framed;
+        pixelscale = 1 + 2 * framed;
+        const gif_extent extent = gif_export_extent("test.gif");
+        std::vector<unsigned char> row(static_cast<std::size_t>(extent.width));
+        for (int frame = 0; frame < extent.frames; frame++) {
+            unsigned long long drawn[16] = {};
+            for (int y = 0; y < extent.height; y++) {
+                draw_index_row(extent, frame, y, row.data());
+                for (const unsigned char index : row)
+                    drawn[index]++;
+            }
+            unsigned long long counted[16] = {};
+            count_frame_colours(extent, frame, counted);
+            ASSERT_TRUE(std::equal(drawn, drawn + 16, counted))
+                << "frame " << frame << (framed ? " with border and scale 3" : "");
+        }
+    }
+}
+
+// Where the --shortest images lie: each later one on the changed pixels alone, an unchanged
+// frame joined to the image before, or a single pixel where the delays cannot be joined.
+struct image_place {
+    int left, top, width, height, delay;
+};
+struct places_case {
+    const char *name;
+    void (*fill)();
+    std::vector<image_place> images;
+};
+
+const places_case places_cases[] = {
+    {"UnchangedFramesJoin", [] { fill_repeats(3); },
+     {{0, 0, 320, 200, 200}, {0, 0, 320, 200, 40}, {0, 0, 320, 200, 10}}},
+    {"ShortUnchangedFramesStay",
+     [] {
+         fill_repeats(1);
+         framedelayms = 10;
+     },
+     {{0, 0, 320, 200, 200}, {0, 0, 320, 200, 1}, {0, 0, 1, 1, 1}, {0, 0, 320, 200, 1}}},
+    {"CornerCell", [] { fill_corner_changes(3); },
+     {{0, 0, 320, 200, 200}, {312, 192, 8, 8, 10}, {312, 192, 8, 8, 10}}},
+};
+
+void PrintTo(const places_case &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class GifShortestPlaces : public StoreTest, public ::testing::WithParamInterface<places_case> {};
+
+TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
+{
+    GetParam().fill();
+    shortest = true;
+    const temp_dir dir;
+    const std::string path = dir.file("short.gif");
+    ASSERT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
+    const gif_file gif = read_gif(read_file(path));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.images.size(), GetParam().images.size());
+    for (std::size_t i = 0; i < gif.images.size(); i++) {
+        const gif_image &got = gif.images[i];
+        const image_place &want = GetParam().images[i];
+        EXPECT_EQ(got.left, want.left) << "image " << i;
+        EXPECT_EQ(got.top, want.top) << "image " << i;
+        EXPECT_EQ(got.width, want.width) << "image " << i;
+        EXPECT_EQ(got.height, want.height) << "image " << i;
+        EXPECT_EQ(got.delay, want.delay) << "image " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestPlaces, ::testing::ValuesIn(places_cases),
+                         [](const ::testing::TestParamInfo<places_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Exports, GifParallel, ::testing::ValuesIn(export_cases),
                          [](const ::testing::TestParamInfo<export_case> &info) {

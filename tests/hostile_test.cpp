@@ -30,7 +30,7 @@ std::string test_name(const testing::TestParamInfo<std::string> &info)
 {
     std::string name;
     for (const char c : info.param.substr(2))
-        name += c == '-' ? '_' : c;
+        name += c == '-' || c == ' ' ? '_' : c;
     return name;
 }
 
@@ -49,19 +49,29 @@ std::vector<std::string> load_picture(const temp_dir &dir)
     return {"--load-screen", "picture.scr", "--load-colors", "picture.col"};
 }
 
-std::vector<std::string> plus(std::vector<std::string> words, const std::vector<std::string> &more)
-{
-    words.insert(words.end(), more.begin(), more.end());
-    return words;
-}
-
+// The parameter is a save option, after the settings that change how it writes where there
+// are any ("--shortest --save-gif").
 class HostileSave : public testing::TestWithParam<std::string> {
 protected:
     temp_dir dir;
     std::vector<std::string> load = load_picture(dir);
     // What loading prints, and what a successful save warns: a failed save adds only its line.
     run_result loaded = run_glyphor_child(load, dir.path);
-    run_result saved = run_glyphor_child(plus(load, {GetParam(), "fine.out"}), dir.path);
+    run_result saved = run_glyphor_child(save_to("fine.out"), dir.path);
+
+    // The load, the parameter's words and `target`.
+    std::vector<std::string> save_to(const std::string &target) const
+    {
+        std::vector<std::string> words = load;
+        const std::string &option = GetParam();
+        for (std::size_t at = 0; at <= option.size();) {
+            const std::size_t end = std::min(option.find(' ', at), option.size());
+            words.push_back(option.substr(at, end - at));
+            at = end + 1;
+        }
+        words.push_back(target);
+        return words;
+    }
 
     void expect_failure(const std::string &target, const std::string &error_line,
                         unsigned long file_size_limit = 0)
@@ -70,7 +80,7 @@ protected:
         ASSERT_EQ(saved.status, 0) << saved.err;
         const std::vector<std::string> before = files_in(dir.path);
         const run_result failed =
-            run_glyphor_child(plus(load, {GetParam(), target}), dir.path, file_size_limit);
+            run_glyphor_child(save_to(target), dir.path, file_size_limit);
         EXPECT_EQ(failed.status, 255);
         // Some savers say on stdout that they cannot create their file; none may claim success.
         const std::string progress_line = saved.out.substr(loaded.out.size());
@@ -133,7 +143,7 @@ TEST_P(HostileSave, LinkIsWrittenThrough)
     std::filesystem::create_symlink("made.out", dir.file("dangling.out"));
     for (const char *link : {"link.out", "dangling.out"}) {
         SCOPED_TRACE(link);
-        const run_result result = run_glyphor_child(plus(load, {GetParam(), link}), dir.path);
+        const run_result result = run_glyphor_child(save_to(link), dir.path);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(std::filesystem::is_symlink(dir.file(link)));
     }
@@ -141,8 +151,14 @@ TEST_P(HostileSave, LinkIsWrittenThrough)
     EXPECT_EQ(read_file(dir.file("made.out")), read_file(dir.file("fine.out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_starting("--save-")),
-                         test_name);
+std::vector<std::string> every_save()
+{
+    std::vector<std::string> saves = options_starting("--save-");
+    saves.push_back("--shortest --save-gif");
+    return saves;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(every_save()), test_name);
 
 // What each loader's format says about a file far larger than it needs, and about an empty one.
 enum class giant_file {

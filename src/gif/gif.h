@@ -52,9 +52,17 @@ gif_extent gif_export_extent(const char *path);
 // False, after one error line, when the extent has nothing to draw.
 [[nodiscard]] bool picture_drawable(const char *path, const gif_extent &extent);
 
+// The export of --shortest: the extent's colours exactly, each frame after the first only
+// where it differs from the one before; the same bytes for any number of threads (below 1
+// counts as 1).
+[[nodiscard]] int save_gif_shortest(const char *path, const gif_extent &extent, int threads);
+
 // Draws pixel row y (0 ... extent.height - 1) of frame `frame` as extent.width colour indices
 // 0-15: the border, the text area, every pixel repeated extent.scale times.
 void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *row);
+// Adds to counts[i] the pixels of frame `frame` that draw_index_row draws in colour index i,
+// without drawing them.
+void count_frame_colours(const gif_extent &extent, int frame, unsigned long long *counts);
 // The same row as extent.width pixels of red, green, blue, 0 in the extent's palette.
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row);
 // Draws frame `frame` into `pixels` (extent.width x extent.height pixels of red, green, blue, 0).
@@ -95,6 +103,22 @@ void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer
 // Learns the writer's palette from frame 0 as drawn at scale 1: a scaled picture has the same
 // colours in the same shares, and the quantiser's sampling is tuned to unscaled pictures.
 void learn_picture_palette(GifWriter &writer, const gif_extent &extent);
+// Creates the file and writes the header and the logical screen descriptor of `writer`'s size
+// and table size; on failure prints what gif_start prints and returns false.
+bool gif_open(GifWriter &writer, const char *path);
+
+// What an image's graphic control block and descriptor say about it.
+constexpr int gif_no_disposal = 0;       // the decoder may do as it likes
+constexpr int gif_do_not_dispose = 1;    // the next image is drawn over this one
+struct gif_image_head {
+    int delay;                  // hundredths of a second
+    int left, top, width, height;
+    int disposal;               // gif_no_disposal or gif_do_not_dispose
+    int transparent;            // the index that leaves the pixel below showing; -1 for none
+    int code_size;              // LZW minimum code size, 2 ... 8
+};
+// Appends the graphic control block, the image descriptor and the code size byte.
+void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head);
 
 // Writes all extent.frames images after gif_start, as gif_frame would one by one: learns the
 // palette as learn_picture_palette does, then draws, maps and codes the frames on `threads` threads at once and

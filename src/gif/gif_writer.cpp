@@ -63,23 +63,48 @@ void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &wr
     out.push_back(0x00);                            // block terminator
 }
 
-void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay)
+void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head)
 {
+    const bool see_through = head.transparent >= 0;
     out.push_back(extension_introducer);
     out.push_back(graphic_control_label);
     out.push_back(0x04);                            // block size
-    out.push_back(0x00);                            // no disposal, no user input, no transparency
-    put_le16(out, delay);                           // hundredths of a second
-    out.push_back(0x00);                            // transparent colour index (unused)
+    // Disposal in bits 2-4, no user input, the transparency flag in bit 0.
+    out.push_back(static_cast<unsigned char>(head.disposal << 2 | (see_through ? 1 : 0)));
+    put_le16(out, head.delay);                      // hundredths of a second
+    out.push_back(static_cast<unsigned char>(see_through ? head.transparent : 0));
     out.push_back(0x00);                            // block terminator
 
     out.push_back(image_separator);
-    put_le16(out, 0);                               // left
-    put_le16(out, 0);                               // top
-    put_le16(out, writer.width);
-    put_le16(out, writer.height);
+    put_le16(out, head.left);
+    put_le16(out, head.top);
+    put_le16(out, head.width);
+    put_le16(out, head.height);
     out.push_back(0x00);                            // no local table, not interlaced
-    out.push_back(lzw_minimum_code_size);
+    out.push_back(static_cast<unsigned char>(head.code_size));
+}
+
+void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer, int delay)
+{
+    gif_put_head(out, {delay, 0, 0, writer.width, writer.height, gif_no_disposal, -1,
+                       lzw_minimum_code_size});
+}
+
+bool gif_open(GifWriter &writer, const char *path)
+{
+    if (!output_open(writer.file, path)) {
+        std::printf("Error: Could not WriteGif to %s\n", path);
+        return false;
+    }
+    std::vector<unsigned char> head;
+    put_bytes(head, gif_signature);
+    put_le16(head, writer.width);
+    put_le16(head, writer.height);
+    head.push_back(static_cast<unsigned char>(global_table_flags | writer.tablebits));
+    head.push_back(0x00);                           // background colour index
+    head.push_back(0x00);                           // pixel aspect ratio: none
+    write_out(writer, head);
+    return true;
 }
 
 GifWriter gif_start(const char *path, int width, int height, int loopcount, int colorcount)
@@ -91,18 +116,7 @@ GifWriter gif_start(const char *path, int width, int height, int loopcount, int 
     writer.colorcount = colorcount < min_colors ? min_colors
                         : colorcount > max_colors ? max_colors : colorcount;
     writer.tablebits = floor_log2(writer.colorcount);
-    if (!output_open(writer.file, path)) {
-        std::printf("Error: Could not WriteGif to %s\n", path);
-        return writer;
-    }
-    std::vector<unsigned char> head;
-    put_bytes(head, gif_signature);
-    put_le16(head, writer.width);
-    put_le16(head, writer.height);
-    head.push_back(static_cast<unsigned char>(global_table_flags | writer.tablebits));
-    head.push_back(0x00);                           // background colour index
-    head.push_back(0x00);                           // pixel aspect ratio: none
-    write_out(writer, head);
+    gif_open(writer, path);
     return writer;
 }
 

@@ -6,6 +6,7 @@
 // the counter that hands out the frames.
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -24,37 +25,57 @@ constexpr int frames_per_worker = 32;
 // Each worker holds some 80 KiB; past this many, more cores add memory, not speed.
 constexpr int max_workers = 64;  // a round's batch, so that workers seldom wait
 
-// The most an image can take: at most one code of at most 12 bits per pixel, a clear code
-// every 3,838 codes, a length byte every 255 bytes, and the head and the last codes.
-std::size_t worst_output(std::size_t pixels)
-{
-    return pixels * 3 / 2 + pixels / 128 + 1024;
-}
-
 void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
 {
     std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
 }
 
-// An image coded in the current round, on a cache line of its own: its coder appends to it
-// byte by byte while other workers fill the images beside it.
-struct alignas(64) coded_image {
-    std::vector<unsigned char> bytes;
-};
-
-// One worker's part of a round: takes the round's frames one at a time until none is left, so a
+// One worker's part of a round: takes the round's jobs one at a time until none is left, so a
 // worker that was held up leaves the rest to the others.
-void code_frames(frame_coder &coder, const nearest_map &map, const GifWriter &writer,
-                 const gif_extent &extent, int first, int count, std::atomic<int> &next,
-                 std::vector<coded_image> &images)
+void take_jobs(int worker, int count, std::atomic<int> &next,
+               const std::function<void(int, int)> &job)
 {
-    for (int k = next++; k < count; k = next++) {
-        images[k].bytes.clear();
-        code_frame(coder, map, writer, extent, first + k, images[k].bytes);
-    }
+    for (int k = next++; k < count; k = next++)
+        job(worker, k);
 }
 
 }  // namespace
+
+std::size_t worst_output(std::size_t pixels)
+{
+    return pixels * 3 / 2 + pixels / 128 + 1024;
+}
+
+gif_rounds plan_rounds(std::size_t pixels, int threads, int frames)
+{
+    const std::size_t affordable = output_budget / worst_output(pixels);
+    int batch = threads * frames_per_worker;
+    if (static_cast<std::size_t>(batch) > affordable)
+        batch = affordable > 0 ? static_cast<int>(affordable) : 1;
+    if (batch > frames)
+        batch = frames;
+    int workers = threads < batch ? threads : batch;
+    if (workers > max_workers)
+        workers = max_workers;
+    return {batch, workers < 1 ? 1 : workers};
+}
+
+void run_workers(int workers, int count, const std::function<void(int worker, int k)> &job)
+{
+    std::atomic<int> next{0};
+    // The calling thread is worker 0.
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; w++) {
+        try {
+            pool.emplace_back(take_jobs, w, count, std::ref(next), std::cref(job));
+        } catch (const std::system_error &) {
+            break;  // no more threads to be had: the ones running take the jobs left
+        }
+    }
+    take_jobs(0, count, next, job);
+    for (std::thread &thread : pool)
+        thread.join();
+}
 
 int gif_cores()
 {
@@ -76,40 +97,21 @@ void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int thread
     gif_put_table_and_loop(head, writer);
     write_out(writer, head);
 
-    const std::size_t affordable = output_budget / worst_output(pixels);
-    int batch = threads * frames_per_worker;
-    if (static_cast<std::size_t>(batch) > affordable)
-        batch = affordable > 0 ? static_cast<int>(affordable) : 1;
-    if (batch > extent.frames)
-        batch = extent.frames;
-    int workers = threads < batch ? threads : batch;
-    if (workers > max_workers)
-        workers = max_workers;
-    std::vector<frame_coder> coders(static_cast<std::size_t>(workers));
+    const gif_rounds rounds = plan_rounds(pixels, threads, extent.frames);
+    std::vector<frame_coder> coders(static_cast<std::size_t>(rounds.workers));
     for (frame_coder &coder : coders)
         frame_coder_init(coder, writer.width);
     // Each image's buffer is reserved once, at its worst size, so it never grows while coding.
-    std::vector<coded_image> images(static_cast<std::size_t>(batch));
+    std::vector<coded_image> images(static_cast<std::size_t>(rounds.batch));
     for (coded_image &image : images)
         image.bytes.reserve(worst_output(pixels));
 
-    for (int first = 0; first < extent.frames; first += batch) {
-        const int count = extent.frames - first < batch ? extent.frames - first : batch;
-        std::atomic<int> next{0};
-        // The calling thread is worker 0.
-        std::vector<std::thread> pool;
-        for (int w = 1; w < workers; w++) {
-            try {
-                pool.emplace_back(code_frames, std::ref(coders[w]), std::cref(map),
-                                  std::cref(writer), std::cref(extent), first, count,
-                                  std::ref(next), std::ref(images));
-            } catch (const std::system_error &) {
-                break;  // no more threads to be had: the ones running take the frames left
-            }
-        }
-        code_frames(coders[0], map, writer, extent, first, count, next, images);
-        for (std::thread &thread : pool)
-            thread.join();
+    for (int first = 0; first < extent.frames; first += rounds.batch) {
+        const int count = std::min(extent.frames - first, rounds.batch);
+        run_workers(rounds.workers, count, [&](int worker, int k) {
+            images[k].bytes.clear();
+            code_frame(coders[worker], map, writer, extent, first + k, images[k].bytes);
+        });
         for (int k = 0; k < count; k++)
             write_out(writer, images[k].bytes);
         writer.framesdone += count;

@@ -148,6 +148,36 @@ void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *r
             std::memset(row + x * extent.scale, row[x], static_cast<std::size_t>(extent.scale));
 }
 
+void count_frame_colours(const gif_extent &extent, int frame, unsigned long long *counts)
+{
+    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
+    const auto background = static_cast<unsigned>(bgcolor & colour_mask);
+    const unsigned long long per_pixel = static_cast<unsigned long long>(extent.scale) * extent.scale;
+    unsigned char set_pixels[256];  // of each glyph
+    for (int code = 0; code < 256; code++) {
+        int set = 0;
+        for (int j = 0; j < cell_pixels; j++)
+            for (unsigned bits = glyphs[code * cell_pixels + j]; bits != 0; bits &= bits - 1)
+                set++;
+        set_pixels[code] = static_cast<unsigned char>(set);
+    }
+    unsigned long long text = 0;
+    for (int r = 0; r < extent.rows; r++) {
+        const std::size_t line = (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
+                                  static_cast<std::size_t>(r)) * static_cast<std::size_t>(inwidth);
+        for (int c = 0; c < extent.columns; c++) {
+            const unsigned long long set = per_pixel * set_pixels[screen[line + c]];
+            counts[colors[line + c] & colour_mask] += set;
+            text += set;
+        }
+    }
+    const unsigned long long text_pixels =
+        per_pixel * extent.rows * cell_pixels * text_width;
+    counts[background] += text_pixels - text;
+    const unsigned long long all = static_cast<unsigned long long>(extent.width) * extent.height;
+    counts[bordercolor & colour_mask] += all - text_pixels;
+}
+
 void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
     pixel_value colours[c64_colors];
@@ -194,6 +224,8 @@ int save_gif_threads(const char *path, int threads)
     const gif_extent extent = gif_export_extent(path);
     if (!picture_drawable(path, extent))
         return result_reported;
+    if (shortest)
+        return save_gif_shortest(path, extent, threads);
     GifWriter writer = gif_start(path, extent.width, extent.height, loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;

@@ -331,3 +331,20 @@ decoder_report gif2rgb_read(const std::string &gif_path)
 #endif
     return report;
 }
+
+decoder_report gifsicle_read(const std::string &gif_path)
+{
+    decoder_report report;
+#ifdef GIFSICLE_EXECUTABLE
+    temp_dir dir;
+    const run_result run = run_program_child(GIFSICLE_EXECUTABLE, {"--info", gif_path}, dir.path);
+    report.ran = true;
+    report.complaint = tool_complaint(run, "gifsicle");
+    for (std::size_t at = run.out.find("+ image #"); at != std::string::npos;
+         at = run.out.find("+ image #", at + 1))
+        report.frames++;
+#else
+    (void)gif_path;
+#endif
+    return report;
+}

@@ -56,3 +56,5 @@ decoder_report giftext_read(const std::string &gif_path);
 // gif2rgb: the colours of the screen after every image is drawn (the last image, where each
 // covers the whole screen).
 decoder_report gif2rgb_read(const std::string &gif_path);
+// gifsicle --info: the image count.
+decoder_report gifsicle_read(const std::string &gif_path);

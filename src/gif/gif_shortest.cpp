@@ -1,0 +1,432 @@
+// The --shortest GIF export: the picture's own colours in a global table of just the colours
+// drawn, and from the second frame on only the rectangle of the pixels that changed, drawn
+// over the frame before. Every image is coded whole by one worker from the frame before it and
+// its own frame, so the frames are coded side by side and the bytes do not depend on the
+// number of workers; only the merging of unchanged frames into the image before them is done
+// in order, as the images are written.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "gif/gif_fast.h"
+#include "image/palettes.h"
+
+namespace {
+
+constexpr int loop_for_ever = 0;
+constexpr int min_code_size = 2;  // the least a GIF decoder accepts
+// Browsers show an image of 0 or 1 hundredths for 10; delays merge only where none is that short.
+constexpr int shortest_shown_delay = 2;
+constexpr int max_delay = 0xffff;
+constexpr int runs_per_worker = 4;
+constexpr std::size_t delay_offset = 4;  // in an image's bytes: the control block's delay field
+
+// The file's global table: the palette's colours that the frames draw, most drawn first, so
+// that images of few colours need few bits a code. Colours of equal value share one entry.
+struct colour_table {
+    std::array<unsigned char, c64_colors> entry_of{};  // table entry of each colour index
+    int colours = 0;                                    // entries that hold a colour
+    int bits = 1;                                       // 2^bits entries in the file, at least 2
+};
+
+// Pixels drawn in each colour index, over every frame.
+using colour_counts = std::array<unsigned long long, c64_colors>;
+
+struct rectangle {
+    int left, top, width, height;
+};
+
+// One worker's memory: the frame before and the frame to code, as table entries, and the
+// image coded the other way while the first way is kept.
+struct delta_coder {
+    std::vector<unsigned char> previous;
+    std::vector<unsigned char> current;
+    std::vector<unsigned char> trial;
+    std::size_t width = 0;
+    int previous_frame = -1;  // the frame `previous` holds, -1 for none
+    int current_frame = -1;
+    lzw_tables lzw;
+};
+
+// The image of one frame and whether it only repeats the frame before.
+struct delta_image {
+    coded_image image;
+    bool unchanged = false;
+};
+
+int bits_for(int value)
+{
+    int bits = 1;
+    while (value >> bits)
+        bits++;
+    return bits;
+}
+
+int code_size_for(int largest)
+{
+    return std::max(min_code_size, bits_for(largest));
+}
+
+colour_counts count_colours(const gif_extent &extent)
+{
+    colour_counts total{};
+    for (int frame = 0; frame < extent.frames; frame++)
+        count_frame_colours(extent, frame, total.data());
+    return total;
+}
+
+colour_table make_table(const gif_extent &extent, const colour_counts &counts,
+                        unsigned char *palette)
+{
+    // Colours of equal value pool their counts under the first index that has the value.
+    std::array<int, c64_colors> same_as{};
+    colour_counts pooled{};
+    for (int i = 0; i < c64_colors; i++) {
+        same_as[i] = i;
+        for (int j = 0; j < i; j++)
+            if (std::memcmp(extent.palette[i], extent.palette[j], 3) == 0) {
+                same_as[i] = j;
+                break;
+            }
+        pooled[same_as[i]] += counts[i];
+    }
+    std::array<int, c64_colors> order{};
+    for (int i = 0; i < c64_colors; i++)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return pooled[a] > pooled[b]; });
+    colour_table table;
+    for (const int i : order) {
+        if (pooled[i] == 0)
+            break;
+        table.entry_of[i] = static_cast<unsigned char>(table.colours);
+        std::memcpy(palette + 3 * table.colours, extent.palette[i], 3);
+        table.colours++;
+    }
+    for (int i = 0; i < c64_colors; i++)
+        table.entry_of[i] = table.entry_of[same_as[i]];
+    while ((1 << table.bits) < table.colours)
+        table.bits++;
+    // A spare entry, so that a later frame whose changes draw every colour can still leave
+    // its unchanged pixels see-through.
+    if (extent.frames > 1 && table.colours == 1 << table.bits)
+        table.bits++;
+    return table;
+}
+
+// Draws `frame` as table entries into `pixels`.
+void draw_entries(const gif_extent &extent, const colour_table &table, int frame,
+                  unsigned char *pixels)
+{
+    const std::size_t width = static_cast<std::size_t>(extent.width);
+    for (int y = 0; y < extent.height; y++) {
+        unsigned char *row = pixels + static_cast<std::size_t>(y) * width;
+        draw_index_row(extent, frame, y, row);
+        for (std::size_t x = 0; x < width; x++)
+            row[x] = table.entry_of[row[x]];
+    }
+}
+
+std::size_t pixels_in(const rectangle &area)
+{
+    return static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height);
+}
+
+// Makes coder.previous hold frame - 1 and coder.current frame, drawing only what it lacks.
+void load_frames(delta_coder &coder, const gif_extent &extent, const colour_table &table,
+                 int frame)
+{
+    if (coder.current_frame == frame - 1 && frame > 0) {
+        std::swap(coder.previous, coder.current);
+        std::swap(coder.previous_frame, coder.current_frame);
+    } else if (frame > 0 && coder.previous_frame != frame - 1) {
+        draw_entries(extent, table, frame - 1, coder.previous.data());
+        coder.previous_frame = frame - 1;
+    }
+    if (coder.current_frame != frame) {
+        draw_entries(extent, table, frame, coder.current.data());
+        coder.current_frame = frame;
+    }
+}
+
+// The smallest rectangle that holds every pixel of `current` that differs from `previous`;
+// height 0 when none does.
+rectangle changed_rectangle(const unsigned char *previous, const unsigned char *current,
+                            int width, int height)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    auto row_differs = [&](int y) {
+        return std::memcmp(previous + y * w, current + y * w, w) != 0;
+    };
+    int top = 0;
+    while (top < height && !row_differs(top))
+        top++;
+    if (top == height)
+        return {0, 0, 0, 0};
+    int bottom = height - 1;
+    while (!row_differs(bottom))
+        bottom--;
+    int left = width;
+    int right = -1;
+    for (int y = top; y <= bottom; y++) {
+        const unsigned char *before = previous + y * w;
+        const unsigned char *now = current + y * w;
+        int x = 0;
+        while (x < left && before[x] == now[x])
+            x++;
+        left = x;
+        x = width - 1;
+        while (x > right && before[x] == now[x])
+            x--;
+        right = x;
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// How an image with a transparent index codes the pixels that the frame before already shows.
+// A row's gap of fewer than `gap` such pixels between two changed ones is coded in the pixels'
+// own entries, so that the string runs on through it. The other ones are coded as the
+// transparent index, or with `run_on` as whichever of it and their own entry carries on the
+// string, trying first the one the pixel before was coded as.
+struct unchanged_rule {
+    int gap;
+    bool run_on;
+};
+// Each image tries both; together they code nearly every image as small as the other ways tried.
+constexpr unchanged_rule unchanged_rules[] = {{0, true}, {8, false}};
+
+// Codes the pixels of the image `head` places in `coder.current`, the ones `previous` already
+// shows as `rule` says (previous is null for an image without a transparent index). Gives up,
+// returning false, once `out` has grown past `limit` bytes.
+bool code_area(delta_coder &coder, const gif_image_head &head, const unsigned char *previous,
+               const unchanged_rule &rule, std::vector<unsigned char> &out, std::size_t limit)
+{
+    gif_put_head(out, head);
+    code_stream stream = start_code_stream(out, head.code_size);
+    const std::size_t w = coder.width;
+    const unsigned see_through = static_cast<unsigned>(head.transparent);
+    const unsigned own_limit = stream.clear_code;  // entries at or above it cannot be coded
+    const int right = head.left + head.width;
+    unsigned last = see_through;  // how the pixel before was coded
+    for (int y = head.top; y < head.top + head.height; y++) {
+        const unsigned char *now = coder.current.data() + y * w;
+        const unsigned char *before = previous != nullptr ? previous + y * w : nullptr;
+        int next_changed = head.left;  // the first changed pixel at or after x
+        bool in_gap = false;           // a short gap after a changed pixel is being filled
+        for (int x = head.left; x < right; x++) {
+            const unsigned pixel = now[x];
+            if (before == nullptr) {
+                // A run of one colour in an image without a transparent index.
+                int end = x + 1;
+                while (end < right && now[end] == pixel)
+                    end++;
+                code_run(stream, coder.lzw, pixel, end - x);
+                x = end - 1;
+                continue;
+            }
+            if (before[x] != pixel) {
+                code_index(stream, coder.lzw, pixel);
+                last = pixel;
+                in_gap = true;
+                continue;
+            }
+            if (in_gap && next_changed <= x) {
+                next_changed = x;
+                while (next_changed < right && before[next_changed] == now[next_changed])
+                    next_changed++;
+                in_gap = next_changed < right && next_changed - x < rule.gap;
+            }
+            if (!in_gap && !rule.run_on) {
+                // Up to the next changed pixel all are coded as the transparent index.
+                int end = x + 1;
+                while (end < right && before[end] == now[end])
+                    end++;
+                code_run(stream, coder.lzw, see_through, end - x);
+                last = see_through;
+                x = end - 1;
+            } else if (pixel >= own_limit) {
+                code_index(stream, coder.lzw, see_through);
+                last = see_through;
+            } else if (in_gap) {
+                code_index(stream, coder.lzw, pixel);
+                last = pixel;
+            } else if (!rule.run_on) {
+                code_index(stream, coder.lzw, see_through);
+                last = see_through;
+            } else if (pixel == last) {
+                last = code_either(stream, coder.lzw, pixel, see_through);
+            } else {
+                last = code_either(stream, coder.lzw, see_through, pixel);
+            }
+        }
+        if (out.size() > limit) {
+            reset_dictionary(coder.lzw);
+            return false;
+        }
+    }
+    finish_stream(stream, coder.lzw, false);
+    return true;
+}
+
+// The largest entry in `area` of `pixels`, and the set of entries there that differ from
+// `previous` (all of them without it), with the number of pixels that do not.
+struct area_colours {
+    int largest = 0;
+    unsigned changed = 0;       // bit e: some changed pixel is entry e
+    int largest_changed = 0;
+    std::size_t unchanged = 0;
+};
+
+area_colours colours_in(const unsigned char *previous, const unsigned char *current, int width,
+                        const rectangle &area)
+{
+    area_colours found;
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (int y = area.top; y < area.top + area.height; y++)
+        for (int x = area.left; x < area.left + area.width; x++) {
+            const int pixel = current[y * w + x];
+            found.largest = std::max(found.largest, pixel);
+            if (previous != nullptr && previous[y * w + x] == pixel) {
+                found.unchanged++;
+            } else {
+                found.changed |= 1u << pixel;
+                found.largest_changed = std::max(found.largest_changed, pixel);
+            }
+        }
+    return found;
+}
+
+void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour_table &table,
+                      int frame, delta_image &result)
+{
+    std::vector<unsigned char> &out = result.image.bytes;
+    out.clear();
+    result.unchanged = false;
+    load_frames(coder, extent, table, frame);
+    const int delay = gif_frame_delay(frame);
+    rectangle area{0, 0, extent.width, extent.height};
+    const unsigned char *previous = frame > 0 ? coder.previous.data() : nullptr;
+    if (previous != nullptr) {
+        area = changed_rectangle(previous, coder.current.data(), extent.width, extent.height);
+        result.unchanged = area.height == 0;
+        if (result.unchanged) {
+            // Shown only where the delay cannot join the image before: the top left pixel again.
+            const int pixel = coder.current[0];
+            code_area(coder, {delay, 0, 0, 1, 1, gif_do_not_dispose, -1, code_size_for(pixel)},
+                      nullptr, unchanged_rules[0], out, worst_output(1));
+            return;
+        }
+    }
+    const area_colours colours = colours_in(previous, coder.current.data(), extent.width, area);
+    const gif_image_head whole{delay,       area.left,          area.top, area.width,
+                               area.height, gif_do_not_dispose, -1, code_size_for(colours.largest)};
+    std::size_t limit = worst_output(pixels_in(area));
+    if (colours.unchanged > 0) {
+        // The lowest entry that no changed pixel needs stands for the unchanged ones.
+        int see_through = 0;
+        while (colours.changed >> see_through & 1)
+            see_through++;
+        if (see_through < 1 << table.bits) {
+            gif_image_head over = whole;
+            over.transparent = see_through;
+            over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
+            for (const unchanged_rule &rule : unchanged_rules) {
+                coder.trial.clear();
+                if (code_area(coder, over, previous, rule, coder.trial, limit) &&
+                    (out.empty() || coder.trial.size() < out.size())) {
+                    std::swap(coder.trial, out);
+                    limit = out.size();
+                }
+            }
+        }
+    }
+    coder.trial.clear();
+    if (code_area(coder, whole, nullptr, unchanged_rules[0], coder.trial, limit) &&
+        (out.empty() || coder.trial.size() < out.size()))
+        std::swap(coder.trial, out);
+}
+
+void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
+}
+
+int image_delay(const std::vector<unsigned char> &image)
+{
+    return image[delay_offset] | image[delay_offset + 1] << 8;
+}
+
+// Writes the images of a round in order. The image last written stays in `held` until the
+// next is known: an unchanged frame's delay is added to it where every decoder shows the sum
+// as long as the two delays together.
+void write_round(GifWriter &writer, std::vector<delta_image> &images, int count,
+                 std::vector<unsigned char> &held)
+{
+    for (int k = 0; k < count; k++) {
+        std::vector<unsigned char> &image = images[k].image.bytes;
+        if (images[k].unchanged && !held.empty()) {
+            const int before = image_delay(held);
+            const int added = image_delay(image);
+            if (before >= shortest_shown_delay && added >= shortest_shown_delay &&
+                before + added <= max_delay) {
+                held[delay_offset] = static_cast<unsigned char>((before + added) & 0xff);
+                held[delay_offset + 1] = static_cast<unsigned char>((before + added) >> 8);
+                continue;
+            }
+        }
+        write_out(writer, held);
+        std::swap(held, image);
+    }
+}
+
+}  // namespace
+
+int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
+{
+    threads = std::max(threads, 1);
+    GifWriter writer{};
+    writer.width = static_cast<std::int16_t>(extent.width);
+    writer.height = static_cast<std::int16_t>(extent.height);
+    writer.loopcount = loop_for_ever;
+    const colour_table table = make_table(extent, count_colours(extent), writer.palette);
+    writer.colorcount = table.colours;
+    writer.tablebits = table.bits - 1;
+    if (!gif_open(writer, path))
+        return result_cannot_open;
+    std::vector<unsigned char> head;
+    gif_put_table_and_loop(head, writer);
+    write_out(writer, head);
+
+    const std::size_t pixels = static_cast<std::size_t>(extent.width) *
+                               static_cast<std::size_t>(extent.height);
+    const gif_rounds rounds = plan_rounds(pixels, threads, extent.frames);
+    std::vector<delta_coder> coders(static_cast<std::size_t>(rounds.workers));
+    for (delta_coder &coder : coders) {
+        coder.width = static_cast<std::size_t>(extent.width);
+        coder.previous.resize(pixels);
+        coder.current.resize(pixels);
+        coder.trial.reserve(worst_output(pixels));
+        lzw_tables_init(coder.lzw);
+    }
+    std::vector<delta_image> images(static_cast<std::size_t>(rounds.batch));
+    for (delta_image &image : images)
+        image.image.bytes.reserve(worst_output(pixels));
+    std::vector<unsigned char> held;
+    held.reserve(worst_output(pixels));
+    for (int first = 0; first < extent.frames; first += rounds.batch) {
+        const int count = std::min(extent.frames - first, rounds.batch);
+        // Workers take runs of frames, so that a frame is mostly drawn once: as the frame coded,
+        // then as the frame before the next. Several runs a worker, so that one held up leaves
+        // its share to the others.
+        const int runs = std::min(count, rounds.workers * runs_per_worker);
+        run_workers(rounds.workers, runs, [&](int worker, int run) {
+            for (int k = count * run / runs; k < count * (run + 1) / runs; k++)
+                code_frame_delta(coders[worker], extent, table, first + k, images[k]);
+        });
+        write_round(writer, images, count, held);
+        writer.framesdone += count;
+    }
+    write_out(writer, held);
+    return gif_end(writer);
+}
