@@ -157,12 +157,15 @@ INSTANTIATE_TEST_SUITE_P(EverySaver, HostileSave, testing::ValuesIn(options_star
 struct loader_row {
     const char *option;
     bool reads_whole_file;  // text and streams have no length: every byte may draw a cell
+    bool needs_signature;   // empty or zero-filled files are refused: they are no picture
 };
 
 const loader_row loader_rows[] = {
-    {"--load-tovra", true},         {"--load-tovra-prg", false},   {"--load-screen", false},
-    {"--load-colors", false},       {"--load-sorvi-screen", true}, {"--load-sorvi-colors", true},
-    {"--load-seq", true},           {"--load-dir-d64", false},
+    {"--load-tovra", true, false},         {"--load-tovra-prg", false, false},
+    {"--load-screen", false, false},       {"--load-colors", false, false},
+    {"--load-sorvi-screen", true, false},  {"--load-sorvi-colors", true, false},
+    {"--load-seq", true, false},           {"--load-dir-d64", false, false},
+    {"--load-image", false, true},
 };
 
 const loader_row *row_of(const std::string &option)
@@ -209,8 +212,10 @@ TEST_P(HostileLoad, DevNullLoadsAsAnEmptyFileDoes)
     const bytes empty_cells = read_file(dir.file("out.scr"));
     const bytes empty_colors = read_file(dir.file("out.col"));
     const run_result device = load_and_keep("/dev/null", "out");
-    EXPECT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(device.status, 0) << device.err;
+    const loader_row *row = row_of(GetParam());
+    const int status = row != nullptr && row->needs_signature ? 255 : 0;
+    EXPECT_EQ(empty.status, status) << empty.err;
+    EXPECT_EQ(device.status, status) << device.err;
     EXPECT_EQ(device.out, empty.out);
     EXPECT_EQ(device.err, empty.err);
     EXPECT_EQ(read_file(dir.file("out.scr")), empty_cells);
@@ -231,6 +236,11 @@ TEST_P(HostileLoad, SparseGiantIsReadOnlyAsFarAsNeeded)
     ASSERT_EQ(truncate(giant.c_str(), static_cast<off_t>(sparse_bytes)), 0)
         << "no sparse files here: " << std::strerror(errno);
     const run_result result = load_and_keep("giant", "giant", 20);
+    if (row->needs_signature) {
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.err, "giant: error: not a png, gif or jpeg picture\n");
+        return;
+    }
     EXPECT_EQ(result.status, 0) << "the loader read on, or failed: " << result.err;
     EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 4) << result.err;
     EXPECT_EQ(read_file(dir.file("giant.scr")).size(), 1002u);

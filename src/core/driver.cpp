@@ -8,6 +8,7 @@
 #include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
+#include "image/image.h"
 #include "petscii/petscii.h"
 
 const option_entry option_table[] = {
@@ -43,6 +44,7 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--load-image",        true,  load_image},
 };
 const std::size_t option_count = sizeof option_table / sizeof option_table[0];
 

@@ -12,6 +12,7 @@ const char usage_text[] =
     "--load-sorvi-screen <filename>   load screen/vram (Sorvi's PETSCII Editor raw export)\n"
     "--load-sorvi-colors <filename>   load colors/cram (Sorvi's PETSCII Editor raw export)\n"
     "--load-dir-d64 <filename>         load input file (Directory from D64)\n"
+    "--load-image <filename>           load png, gif or jpeg picture (screenshot or any image)\n"
     "\n"
     "--lower                    output lowercase file\n"
     "--upper                    output uppercase file (default)\n"

@@ -111,3 +111,10 @@ bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int heigh
     put_chunk(out, "IEND", {});
     return out;
 }
+
+bytes png_chunk(const char *type, const bytes &data)
+{
+    bytes out;
+    put_chunk(out, type, data);
+    return out;
+}
