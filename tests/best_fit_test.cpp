@@ -241,7 +241,7 @@ TEST(BestFitScale, FillsTheWidthOrTheHeightKeepingTheAspect)
 {
     const geometry_case cases[] = {
         {320, 200, 25, 40, 0},   // a C64 screen
-        {1920, 1080, 23, 40, 0}, // 22.5 rows, rounded up
+        {192, 108, 23, 40, 0},   // 22.5 rows, rounded up
         {1000, 30, 1, 40, 0},    // 1.2 rows
         {1000, 1, 1, 40, 0},     // never fewer than one row
         {328, 200, 24, 40, 0},   // 24.4 rows, rounded down

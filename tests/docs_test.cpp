@@ -199,11 +199,10 @@ TEST(Docs, CommittedPicturesAreUpToDate)
     ASSERT_FALSE(pictures.empty()) << why;
     const std::string readme = text_file(source_path("README.md"));
     for (const docs_picture &picture : pictures) {
-        SCOPED_TRACE(picture.name);
-        EXPECT_TRUE(read_file(source_path("docs/" + picture.name)) == picture.content)
-            << "docs/" << picture.name
-            << " is out of date: cmake --build build --target docs-pictures";
-        EXPECT_NE(readme.find("(docs/" + picture.name + ")"), std::string::npos)
+        SCOPED_TRACE(picture.path);
+        EXPECT_TRUE(read_file(source_path(picture.path)) == picture.content)
+            << picture.path << " is out of date: cmake --build build --target docs-pictures";
+        EXPECT_NE(readme.find("(" + picture.path + ")"), std::string::npos)
             << "the README does not show it";
     }
 }
@@ -232,13 +231,23 @@ TEST(Docs, ScreenshotPngsDecodeToTheirPixels)
         "im = Image.open('" + dir.file("picture.png") + "')\n"
         "im.load()\n"
         "open('" + dir.file("pixels") + "', 'wb').write(im.tobytes())\n"
-        "open('" + dir.file("palette") + "', 'wb').write(bytes(im.getpalette()[:48]))\n"
+        "if im.mode == 'P':\n"
+        "    open('" + dir.file("palette") + "', 'wb').write(bytes(im.getpalette()[:48]))\n"
         "print(im.mode, im.size)\n";
     write_text(dir.file("decode.py"), script);
     EXPECT_EQ(shell_output(std::string(SYSTEM_PYTHON) + " '" + dir.file("decode.py") + "'", dir),
               "P (401, 400)\n");
     EXPECT_TRUE(read_file(dir.file("pixels")) == bytes(pixels.begin(), pixels.end()));
     EXPECT_EQ(read_file(dir.file("palette")), bytes(&palette[0][0], &palette[0][0] + 48));
+
+    // The true-colour form, three bytes a pixel (examples/photo.png).
+    std::vector<std::uint8_t> rgb(pixels.size() * 3);
+    for (std::size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = static_cast<std::uint8_t>(i * 13 + i / (width * 3));
+    write_file(dir.file("picture.png"), png_rgb(rgb, width, height));
+    EXPECT_EQ(shell_output(std::string(SYSTEM_PYTHON) + " '" + dir.file("decode.py") + "'", dir),
+              "RGB (401, 400)\n");
+    EXPECT_TRUE(read_file(dir.file("pixels")) == bytes(rgb.begin(), rgb.end()));
 #endif
 }
 

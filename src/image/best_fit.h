@@ -36,7 +36,7 @@ struct fit_target {
     int rows = 0;                     // text rows, 1-25
     int first_column = 0;             // blank cells left of the picture
     int columns = 0;                  // cells the picture covers; the cells right of it are blank
-    std::vector<std::int32_t> costs;  // 8 columns x 8 rows pixels, row by row, 16 costs each
+    std::vector<std::int32_t> costs;  // (8 x columns) x (8 x rows) pixels, row by row, 16 each
 };
 
 // Scales `source` (at least 1 x 1 pixels) to fit inside 40 x 25 cells keeping its aspect

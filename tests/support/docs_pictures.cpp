@@ -2,12 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "c64/seqviewer_image.inc"
+#include "core/store.h"
 #include "gif/gif.h"
+#include "image/best_fit.h"
 #include "machine/c64.h"
 #include "support/drive_listing.h"
+#include "support/photo.h"
 #include "support/png.h"
 #include "support/run.h"
+#include "support/store_picture.h"
 
 namespace {
 
@@ -16,6 +23,8 @@ constexpr int shot_width = c64test::render_width + 2 * border_pixels;
 constexpr int shot_height = c64test::render_height + 2 * border_pixels;
 constexpr unsigned settle_frames = 50;  // a second for a program to draw its picture
 constexpr std::uint64_t player_cycles = 400'000'000;
+constexpr int photo_width = 384;  // 16:9, scaled to 320 x 184 for the best fit
+constexpr int photo_height = 216;
 
 struct glyphor_gif {
     const char *name;
@@ -94,6 +103,26 @@ bool show_on_machine(c64test::Machine &machine, const bytes &file, show how, std
     return false;
 }
 
+// --- the best fit ---------------------------------------------------------------------------
+
+// The PETSCII screen the best fit makes of `photo`, as a C64 shows it (without the border).
+bytes best_fit_picture(const picture &photo)
+{
+    const fitted_screen fitted =
+        best_fit(photo, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+    const bool had_store = screen != nullptr;
+    if (!had_store && !store_allocate())
+        return {};
+    std::copy(fitted.codes.begin(), fitted.codes.end(), screen);
+    std::copy(fitted.colors.begin(), fitted.colors.end(), colors);
+    std::vector<std::uint8_t> shown =
+        store_picture(0, screen_columns, fitted.rows, fitted.charset, fitted.background);
+    if (!had_store)
+        store_release();
+    shown.resize(static_cast<std::size_t>(picture_width) * fitted.rows * 8);
+    return png_indexed(shown, picture_width, fitted.rows * 8, cbmcolors);
+}
+
 // A folder where the runs find examples/ as in the source tree.
 struct run_folder {
     temp_dir dir;
@@ -120,7 +149,7 @@ std::vector<docs_picture> make_docs_pictures(std::string *why)
             *why = std::string(gif.name) + ": glyphor failed: " + run.err;
             return {};
         }
-        pictures.push_back({gif.name, read_file(folder.dir.file("picture.gif"))});
+        pictures.push_back({std::string("docs/") + gif.name, read_file(folder.dir.file("picture.gif"))});
     }
     for (const c64_shot &shot : shots) {
         const run_result run = run_glyphor_child(shot.options, folder.dir.path);
@@ -137,7 +166,10 @@ std::vector<docs_picture> make_docs_pictures(std::string *why)
             *why = std::string(shot.name) + ": " + *why;
             return {};
         }
-        pictures.push_back({shot.name, screenshot(machine)});
+        pictures.push_back({std::string("docs/") + shot.name, screenshot(machine)});
     }
+    const picture photo = photo_like(photo_width, photo_height);
+    pictures.push_back({"examples/photo.png", png_rgb(photo.rgb, photo.width, photo.height)});
+    pictures.push_back({"docs/photo-petscii.png", best_fit_picture(photo)});
     return pictures;
 }

@@ -1,6 +1,7 @@
 // The pictures the README shows, made afresh: GIFs that the glyphor program writes of the
-// samples, and PNG screenshots of the test machine running the C64 programs glyphor writes.
-// tests/tools/docs_pictures.cpp writes them into docs/; a test checks the committed ones.
+// samples, PNG screenshots of the test machine running the C64 programs glyphor writes, and a
+// photo-like picture beside the PETSCII screen the best fit makes of it.
+// tests/tools/docs_pictures.cpp writes them into the source tree; a test checks the committed ones.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 #include "support/fixtures.h"
 
 struct docs_picture {
-    std::string name;  // file name in docs/
+    std::string path;  // in the source tree, e.g. docs/sample.gif
     bytes content;
 };
 

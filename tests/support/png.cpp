@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint8_t png_signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr std::uint8_t bit_depth = 4;
 constexpr std::uint8_t color_type_palette = 3;
+constexpr std::uint8_t rgb_bit_depth = 8;
+constexpr std::uint8_t color_type_rgb = 2;
 constexpr std::uint8_t filter_none = 0;
 constexpr std::size_t stored_block_max = 65535;
 constexpr std::uint8_t zlib_header[] = {0x78, 0x01};  // deflate, 32 KB window, no preset dictionary
@@ -78,25 +80,36 @@ bytes zlib_stored(const bytes &raw)
     return out;
 }
 
+// A PNG file of `raw` (the rows, each behind its filter byte), with a palette when `palette`
+// is given.
+bytes png_file(int width, int height, std::uint8_t depth, std::uint8_t color_type,
+               const unsigned char (*palette)[3], const bytes &raw)
+{
+    bytes out(std::begin(png_signature), std::end(png_signature));
+
+    bytes header;
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {depth, color_type, 0, 0, 0});  // deflate, no interlace
+    put_chunk(out, "IHDR", header);
+
+    if (palette != nullptr) {
+        bytes colours;
+        for (int i = 0; i < 16; i++)
+            colours.insert(colours.end(), palette[i], palette[i] + 3);
+        put_chunk(out, "PLTE", colours);
+    }
+    put_chunk(out, "IDAT", zlib_stored(raw));
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
 }  // namespace
 
 bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int height,
                   const unsigned char (&palette)[16][3])
 {
     assert(indices.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    bytes out(std::begin(png_signature), std::end(png_signature));
-
-    bytes header;
-    put_u32(header, static_cast<std::uint32_t>(width));
-    put_u32(header, static_cast<std::uint32_t>(height));
-    header.insert(header.end(), {bit_depth, color_type_palette, 0, 0, 0});  // deflate, no interlace
-    put_chunk(out, "IHDR", header);
-
-    bytes colours;
-    for (const auto &rgb : palette)
-        colours.insert(colours.end(), rgb, rgb + 3);
-    put_chunk(out, "PLTE", colours);
-
     // Each row: its filter byte, then two pixels a byte, the left one in the high nibble.
     bytes raw;
     for (int y = 0; y < height; y++) {
@@ -107,9 +120,20 @@ bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int heigh
             raw.push_back(static_cast<std::uint8_t>((indices[at] & 0x0f) << 4 | right));
         }
     }
-    put_chunk(out, "IDAT", zlib_stored(raw));
-    put_chunk(out, "IEND", {});
-    return out;
+    return png_file(width, height, bit_depth, color_type_palette, palette, raw);
+}
+
+bytes png_rgb(const std::vector<std::uint8_t> &rgb, int width, int height)
+{
+    assert(rgb.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    bytes raw;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    for (int y = 0; y < height; y++) {
+        raw.push_back(filter_none);
+        const auto row = rgb.begin() + static_cast<std::ptrdiff_t>(y * row_bytes);
+        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(row_bytes));
+    }
+    return png_file(width, height, rgb_bit_depth, color_type_rgb, nullptr, raw);
 }
 
 bytes png_chunk(const char *type, const bytes &data)

@@ -1,4 +1,5 @@
-// PNG files of pictures in the 16 C64 colours, for the screenshots committed under docs/.
+// PNG files of pictures in the 16 C64 colours, for the screenshots committed under docs/, and
+// of true-colour pictures.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,6 @@ bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int heigh
 
 // One PNG chunk: length, type, data and CRC, for hand-made files.
 bytes png_chunk(const char *type, const bytes &data);
+
+// A PNG image (8-bit red, green, blue) of width x height pixels, row by row, stored the same way.
+bytes png_rgb(const std::vector<std::uint8_t> &rgb, int width, int height);

@@ -1,4 +1,4 @@
-// Writes the README's pictures into a folder (docs/): run by
+// Writes the README's pictures into the source tree (docs/, examples/): run by
 //     cmake --build build --target docs-pictures
 #include <cstdio>
 #include <string>
@@ -8,7 +8,7 @@
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <source tree>\n", argv[0]);
         return 1;
     }
     std::string why;
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return 1;
     }
     for (const docs_picture &picture : pictures) {
-        const std::string path = std::string(argv[1]) + "/" + picture.name;
+        const std::string path = std::string(argv[1]) + "/" + picture.path;
         write_file(path, picture.content);
         std::printf("%s\n", path.c_str());
     }
