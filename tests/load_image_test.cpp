@@ -3,6 +3,7 @@
 // best fit, and bad pictures are refused with one line and the store untouched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -246,33 +247,41 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFit)
     EXPECT_NE(screen[0], 0x55);
 }
 
-// The emulator's own screenshots of glyphor's programs come back as the samples they show.
-TEST_F(LoadImage, EmulatorScreenshotsLoadAsTheirSamples)
+// Screenshots of glyphor's programs running: the test machine's (committed under docs/, drawn
+// in glyphor's palette) and the common emulator's (its own palette, RGBA, next to the ROMs)
+// come back as the samples they show, border and background included.
+TEST_F(LoadImage, ScreenshotsOfGlyphorsProgramsLoadAsTheirSamples)
 {
     struct shot_case {
-        const char *file;
+        std::string file;
         const char *sample;
         bool viewer;  // the viewer shows black border and background
+        const char *palette;
     };
+    const std::string emulator = std::string(GLYPHOR_ROM_DIR) + "/screenshots/";
     const shot_case cases[] = {
-        {"harbour-tovra.png", "examples/still-upper.c", false},
-        {"welcome-tovra.png", "examples/still.c", false},
-        {"welcome-viewer.png", "examples/still.c", true},
+        {source_path("docs/c64-harbour-tovra.png"), "examples/still-upper.c", false, "glyphor"},
+        {source_path("docs/c64-welcome-viewer.png"), "examples/still.c", true, "glyphor"},
+        {emulator + "harbour-tovra.png", "examples/still-upper.c", false, "vice"},
+        {emulator + "welcome-tovra.png", "examples/still.c", false, "vice"},
+        {emulator + "welcome-viewer.png", "examples/still.c", true, "vice"},
     };
     for (const shot_case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string shot = std::string(GLYPHOR_ROM_DIR) + "/screenshots/" + c.file;
-        if (!file_exists(shot))
-            GTEST_SKIP() << shot << " is not there";
+        if (!file_exists(c.file)) {
+            std::printf("%s is not there: not checked\n", c.file.c_str());
+            continue;
+        }
         ASSERT_EQ(capture([&] { return load_tovra(source_path(c.sample).c_str()); }).result, result_ok);
         const int border = c.viewer ? 0 : bordercolor, background = c.viewer ? 0 : bgcolor;
         const int charset = inchar;
         const std::vector<std::uint8_t> expected = shoot_screen(0, 25, charset, background, -1, 1).indices;
         scramble_store();
-        const captured result = load(shot);
+        const captured result = load(c.file);
         ASSERT_EQ(result.result, result_ok) << result.err;
-        EXPECT_EQ(result.out, std::string(c.file) +
-                                  ": loaded 40x25 screen (exact, vice palette, scale 1, border)\n");
+        const std::string name = c.file.substr(c.file.rfind('/') + 1);
+        EXPECT_EQ(result.out, name + ": loaded 40x25 screen (exact, " + c.palette +
+                                  " palette, scale 1, border)\n");
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(bordercolor, border);
         EXPECT_EQ(bgcolor, background);

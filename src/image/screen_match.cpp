@@ -39,24 +39,33 @@ int distance(const unsigned char *a, const unsigned char *b)
     return red * red + green * green + blue * blue;
 }
 
-// Nearest palette colour of recently seen pixel values: pictures of screens hold few colours.
+// Nearest palette colour of recently seen pixel values: pictures of screens hold few colours,
+// most of them in runs, so the latest answer is kept apart as well.
 struct nearest_cache {
     static constexpr int slots = 1024;
     palette_rgb rgb = nullptr;
     std::uint32_t keys[slots];
     unsigned char index[slots];
     int dist[slots];
+    std::uint32_t last_key = 0;
+    int last_index = 0, last_dist = 0;
 };
 
 void cache_reset(nearest_cache &cache, palette_rgb rgb)
 {
     cache.rgb = rgb;
     std::memset(cache.keys, 0, sizeof cache.keys);
+    cache.last_key = 0;
 }
 
 void nearest(nearest_cache &cache, const unsigned char *pixel, int &index, int &dist)
 {
     const std::uint32_t key = ((pixel[0] << 16) | (pixel[1] << 8) | pixel[2]) + 1u;  // never 0
+    if (key == cache.last_key) {
+        index = cache.last_index;
+        dist = cache.last_dist;
+        return;
+    }
     const std::uint32_t slot = (key * 2654435761u) >> 22;
     if (cache.keys[slot] != key) {
         int best = 0, best_dist = distance(pixel, cache.rgb[0]);
@@ -71,8 +80,9 @@ void nearest(nearest_cache &cache, const unsigned char *pixel, int &index, int &
         cache.index[slot] = static_cast<unsigned char>(best);
         cache.dist[slot] = best_dist;
     }
-    index = cache.index[slot];
-    dist = cache.dist[slot];
+    index = cache.last_index = cache.index[slot];
+    dist = cache.last_dist = cache.dist[slot];
+    cache.last_key = key;
 }
 
 // Each set's glyphs as 64-bit masks (row y in bits 8y ... 8y + 7, bit 7 of a row leftmost)
@@ -165,9 +175,13 @@ pixel_grid make_grid(const picture &source, int scale, nearest_cache &cache)
     for (int y = 0; y < grid.height; y++)
         for (int x = 0; x < grid.width; x++, at++) {
             unsigned char rgb[3];
-            c64_pixel(source, scale, x, y, rgb);
+            const unsigned char *pixel = rgb;
+            if (scale == 1)
+                pixel = &source.rgb[at * 3];  // the grid is the picture
+            else
+                c64_pixel(source, scale, x, y, rgb);
             int index, dist;
-            nearest(cache, rgb, index, dist);
+            nearest(cache, pixel, index, dist);
             grid.index[at] = static_cast<unsigned char>(index);
             grid.dist[at] = dist;
             unclean += dist > clean_distance;
@@ -180,7 +194,7 @@ pixel_grid make_grid(const picture &source, int scale, nearest_cache &cache)
 // -1 when too few pixels are near any palette.
 int choose_palette(const picture &source, nearest_cache &cache)
 {
-    const int step = 3;
+    const int step = 4;
     int best = -1;
     long long best_sum = 0;
     for (std::size_t p = 0; p < palette_count; p++) {
@@ -199,6 +213,8 @@ int choose_palette(const picture &source, nearest_cache &cache)
             best = static_cast<int>(p);
             best_sum = sum;
         }
+        if (best >= 0 && best_sum == 0)
+            break;  // the picture's colours are this palette's: none lies nearer
     }
     return best;
 }
@@ -270,32 +286,30 @@ bool border_even(const pixel_grid &grid, const text_area &area, int border)
     return differing <= border_noise * total;
 }
 
-void add_area(std::vector<text_area> &areas, const pixel_grid &grid, int left, int top, int rows,
-              int border)
+void add_area(std::vector<text_area> &areas, const pixel_grid &grid, int left, int top, int rows)
 {
     if (left < 0 || top < 0 || rows < 1 || left + text_width > grid.width ||
         top + rows * cell_pixels > grid.height)
         return;
-    const text_area area{left, top, rows};
     for (const text_area &known : areas)
         if (known.left == left && known.top == top && known.rows == rows)
             return;
-    if (border_even(grid, area, border))
-        areas.push_back(area);
+    areas.push_back({left, top, rows});
 }
 
 // Where the text area of a bordered picture may lie, most likely first: the emulator's
-// geometry, an even border all round, and the area the border leaves free.
+// geometry, an even border all round, and the area the border leaves free. Whether the
+// border around one is even is left to the caller, who stops at the first that shows a screen.
 std::vector<text_area> bordered_areas(const pixel_grid &grid, int border)
 {
     std::vector<text_area> areas;
     const int width = grid.width, height = grid.height;
     if (width == emulator_width && (height - emulator_rows_extra) % cell_pixels == 0)
         add_area(areas, grid, emulator_left, emulator_top,
-                 (height - emulator_rows_extra) / cell_pixels, border);
+                 (height - emulator_rows_extra) / cell_pixels);
     const int even = (width - text_width) / 2;
     if ((width - text_width) % 2 == 0 && (height - 2 * even) % cell_pixels == 0)
-        add_area(areas, grid, even, even, (height - 2 * even) / cell_pixels, border);
+        add_area(areas, grid, even, even, (height - 2 * even) / cell_pixels);
     int top = 0, bottom = 0, left = 0, right = 0;
     while (top < height && row_is(grid, top, border))
         top++;
@@ -312,7 +326,7 @@ std::vector<text_area> bordered_areas(const pixel_grid &grid, int border)
     const int y_low = std::max(0, height - bottom - text_height), y_high = std::min(top, height - text_height);
     if (x_low <= x_high && y_low <= y_high)
         add_area(areas, grid, std::clamp(even, x_low, x_high),
-                 std::clamp((height - text_height) / 2, y_low, y_high), text_rows, border);
+                 std::clamp((height - text_height) / 2, y_low, y_high), text_rows);
     return areas;
 }
 
@@ -413,23 +427,29 @@ void least_error_cell(const picture &source, const pixel_grid &grid, const scree
     exact = shows_exactly(grid, worst, static_cast<int>(std::min<long long>(best, 64LL * 195075)));
 }
 
-// How many cells a background and set show exactly.
+// Every cell of the layout's area scanned against a background, row by row.
+std::vector<cell_scan> scan_cells(const pixel_grid &grid, const screen_layout &layout, int background)
+{
+    std::vector<cell_scan> scans;
+    scans.reserve(static_cast<std::size_t>(layout.rows) * text_columns);
+    for (int r = 0; r < layout.rows; r++)
+        for (int c = 0; c < text_columns; c++)
+            scans.push_back(scan_cell(grid, layout.left + c * cell_pixels,
+                                      layout.top + r * cell_pixels, background));
+    return scans;
+}
+
+// How many scanned cells each set shows exactly.
 struct cell_count {
-    int exact[2] = {0, 0};  // per set
+    int exact[2] = {0, 0};
 };
 
-cell_count count_exact(const pixel_grid &grid, const screen_layout &layout, int background,
-                       bool both_sets)
+cell_count count_exact(const pixel_grid &grid, const std::vector<cell_scan> &scans)
 {
     cell_count count;
-    for (int r = 0; r < layout.rows; r++)
-        for (int c = 0; c < text_columns; c++) {
-            const cell_scan scan = scan_cell(grid, layout.left + c * cell_pixels,
-                                             layout.top + r * cell_pixels, background);
-            for (int set = 0; set < 2; set++)
-                if (both_sets || set == layout.charset)
-                    count.exact[set] += exact_code(grid, scan, set) >= 0;
-        }
+    for (const cell_scan &scan : scans)
+        for (int set = 0; set < 2; set++)
+            count.exact[set] += exact_code(grid, scan, set) >= 0;
     return count;
 }
 
@@ -450,8 +470,10 @@ std::vector<int> colours_by_frequency(const pixel_grid &grid, const screen_layou
     return order;
 }
 
-// Every cell's code and colour for the layout's background and set.
-void fill_cells(const picture &source, const pixel_grid &grid, recovered_screen &screen)
+// Every cell's code and colour for the layout's background and set, from the cells scanned
+// against that background.
+void fill_cells(const picture &source, const pixel_grid &grid, const std::vector<cell_scan> &scans,
+                recovered_screen &screen)
 {
     const screen_layout &layout = screen.layout;
     const std::size_t cells = static_cast<std::size_t>(layout.rows) * text_columns;
@@ -462,7 +484,7 @@ void fill_cells(const picture &source, const pixel_grid &grid, recovered_screen 
     for (int r = 0; r < layout.rows; r++)
         for (int c = 0; c < text_columns; c++) {
             const int x0 = layout.left + c * cell_pixels, y0 = layout.top + r * cell_pixels;
-            const cell_scan scan = scan_cell(grid, x0, y0, layout.background);
+            const cell_scan &scan = scans[static_cast<std::size_t>(r) * text_columns + c];
             int code = exact_code(grid, scan, layout.charset);
             int colour = scan.colour;
             if (code < 0) {
@@ -486,22 +508,27 @@ recovered_screen match_area(const picture &source, const pixel_grid &grid, scree
                             bool choose)
 {
     const int cells = layout.rows * text_columns;
+    std::vector<cell_scan> scans;
     if (choose) {
         const std::vector<int> order = colours_by_frequency(grid, layout);
         int best = -1;
         for (std::size_t i = 0; i < order.size() && i < background_tries && best < cells; i++) {
-            const cell_count count = count_exact(grid, layout, order[i], true);
+            std::vector<cell_scan> tried = scan_cells(grid, layout, order[i]);
+            const cell_count count = count_exact(grid, tried);
             for (int set = 0; set < 2; set++)
                 if (count.exact[set] > best) {
                     best = count.exact[set];
                     layout.background = order[i];
                     layout.charset = set;
+                    scans = tried;
                 }
         }
     }
+    if (scans.empty())
+        scans = scan_cells(grid, layout, layout.background);
     recovered_screen screen;
     screen.layout = layout;
-    fill_cells(source, grid, screen);
+    fill_cells(source, grid, scans, screen);
     screen.is_screen = screen.inexact <= (1.0 - screen_cell_share) * cells;
     return screen;
 }
@@ -543,6 +570,8 @@ recovered_screen recover_screen(const picture &source)
             areas = bordered_areas(grid, layout.border);
         }
         for (const text_area &area : areas) {
+            if (layout.border >= 0 && !border_even(grid, area, layout.border))
+                continue;
             layout.left = area.left;
             layout.top = area.top;
             layout.rows = area.rows;

@@ -15,7 +15,8 @@ const fuzz_target fuzz_targets[] = {
     {"tovra", "--load-tovra"},         {"tovra_prg", "--load-tovra-prg"},
     {"screen", "--load-screen"},       {"colors", "--load-colors"},
     {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
-    {"d64", "--load-dir-d64"},         {"sequence", nullptr},
+    {"d64", "--load-dir-d64"},         {"image", "--load-image"},
+    {"sequence", nullptr},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 
