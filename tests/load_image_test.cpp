@@ -68,6 +68,7 @@ struct round_trip {
     int charset;
     int border;  // -1 none
     int scale;
+    shot_frame frame = emulator_frame;
 };
 
 std::string expected_line(const char *name, const round_trip &trip)
@@ -88,6 +89,10 @@ std::vector<round_trip> round_trips()
         for (int charset = 0; charset < 2; charset++)
             for (int border : {-1, 9})
                 trips.push_back({0, rows, charset, border, 1});
+    // Borders of other sizes: even all round, and uneven.
+    for (const shot_frame &frame : {shot_frame{24, 24, 24, 24}, shot_frame{40, 20, 24, 51}})
+        for (int scale = 1; scale <= 2; scale++)
+            trips.push_back({2, 25, scale - 1, 5, scale, frame});
     return trips;
 }
 
@@ -98,13 +103,14 @@ TEST_F(LoadImage, PngOfEveryPaletteBorderScaleAndSizeComesBackExactly)
     for (const round_trip &trip : round_trips()) {
         SCOPED_TRACE(std::string(palettes[trip.palette].name) + " rows " + std::to_string(trip.rows) +
                      " set " + std::to_string(trip.charset) + " border " +
-                     std::to_string(trip.border) + " scale " + std::to_string(trip.scale));
+                     std::to_string(trip.border) + " scale " + std::to_string(trip.scale) +
+                     " border left " + std::to_string(trip.frame.left));
         fill_every_code(0, trip.rows, trip.palette);
         const int background = (trip.palette * 3 + trip.rows) % 16;
         const std::vector<std::uint8_t> expected =
             shoot_screen(0, trip.rows, trip.charset, background, -1, 1).indices;
         write_file(path, png_file(shot_picture(shoot_screen(0, trip.rows, trip.charset, background,
-                                                            trip.border, trip.scale),
+                                                            trip.border, trip.scale, trip.frame),
                                                palettes[trip.palette].rgb),
                                   png_kind::rgb));
         scramble_store();

@@ -85,6 +85,11 @@ std::size_t frames_that_fit(int rows)
     return rows > 0 ? store_bytes / (static_cast<std::size_t>(rows) * screen_columns) : 0;
 }
 
+// The frames of one animation are read and matched up to this many pixels in all: a small
+// file can hold thousands of one-pixel frames over a canvas of 64 megapixels, each of which
+// is a whole picture to match.
+constexpr long long max_animation_pixels = 512LL * 1000 * 1000;
+
 // Reads every frame of a GIF; "" or the error text.
 std::string load_gif_frames(const char *path, std::FILE *file, loaded_frames &loaded)
 {
@@ -97,6 +102,12 @@ std::string load_gif_frames(const char *path, std::FILE *file, loaded_frames &lo
         if (loaded.frames > 0 && static_cast<std::size_t>(loaded.frames) >= frames_that_fit(loaded.rows)) {
             warning(path, "warning: the store holds %d frames of %d rows, the rest not loaded\n",
                     loaded.frames, loaded.rows);
+            break;
+        }
+        const long long pixels = static_cast<long long>(frames.canvas.width) * frames.canvas.height;
+        if (loaded.frames > 0 && (loaded.frames + 1) * pixels > max_animation_pixels) {
+            warning(path, "warning: %d frames of %dx%d pixels read (at most 512 megapixels in all), "
+                    "the rest not loaded\n", loaded.frames, frames.canvas.width, frames.canvas.height);
             break;
         }
         add_frame(loaded, frames.canvas);

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int cell_pixels = 8;
-constexpr int border_left = 32, border_top = 35, border_bottom = 37;
 
 void append_bytes(png_structp png, png_bytep data, png_size_t length)
 {
@@ -26,11 +25,12 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length)
 }  // namespace
 
 screen_shot shoot_screen(std::size_t first, int rows, int charset, int background, int border,
-                         int scale)
+                         int scale, const shot_frame &frame)
 {
-    const int left = border >= 0 ? border_left : 0, top = border >= 0 ? border_top : 0;
-    const int width = screen_columns * cell_pixels + 2 * left;
-    const int height = rows * cell_pixels + top + (border >= 0 ? border_bottom : 0);
+    const shot_frame edges = border >= 0 ? frame : shot_frame{0, 0, 0, 0};
+    const int left = edges.left, top = edges.top;
+    const int width = screen_columns * cell_pixels + left + edges.right;
+    const int height = rows * cell_pixels + top + edges.bottom;
     std::vector<std::uint8_t> c64(static_cast<std::size_t>(width) * height,
                                   static_cast<std::uint8_t>(border >= 0 ? border : 0));
     for (int r = 0; r < rows; r++)

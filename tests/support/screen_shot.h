@@ -16,11 +16,17 @@ struct screen_shot {
     std::vector<std::uint8_t> indices;
 };
 
+// C64 pixels of border on each side of the text area.
+struct shot_frame {
+    int left, top, right, bottom;
+};
+constexpr shot_frame emulator_frame = {32, 35, 32, 37};  // the common emulator's default
+
 // `rows` rows of 40 cells from the store, starting at cell `first`, in character set `charset`
-// on `background`; with a border of colour `border` (-1: none) in the emulator's geometry
-// (32 pixels left and right, 35 above, 37 below); every pixel `scale` x `scale` pixels.
+// on `background`; with a border of colour `border` (-1: none) as wide as `frame` says; every
+// pixel `scale` x `scale` pixels.
 screen_shot shoot_screen(std::size_t first, int rows, int charset, int background, int border,
-                         int scale);
+                         int scale, const shot_frame &frame = emulator_frame);
 
 // The shot's pixels in a palette of 16 colours.
 picture shot_picture(const screen_shot &shot, const unsigned char (*palette)[3]);
