@@ -3,6 +3,7 @@
 // best fit, and bad pictures are refused with one line and the store untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -347,6 +348,18 @@ bytes corrupt_png()
     return png;
 }
 
+// The first Huffman table claims 255 codes of every length.
+bytes corrupt_jpeg(bytes jpeg)
+{
+    for (std::size_t i = 0; i + 21 < jpeg.size(); i++)
+        if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc4) {
+            std::fill(jpeg.begin() + static_cast<std::ptrdiff_t>(i) + 5,
+                      jpeg.begin() + static_cast<std::ptrdiff_t>(i) + 21, 0xff);
+            break;
+        }
+    return jpeg;
+}
+
 TEST_F(LoadImage, BadPicturesAreRefusedWithOneLineAndTheStoreUntouched)
 {
     fill_every_code(0, 25, 0);
@@ -360,6 +373,8 @@ TEST_F(LoadImage, BadPicturesAreRefusedWithOneLineAndTheStoreUntouched)
     zero_gif.push_back(';');
     bytes huge_gif = gif_head(65535, 65535, true);
     huge_gif.push_back(';');
+    bytes bad_codes = gif_head(2, 2, true);  // a frame whose first codes are not yet defined
+    bad_codes.insert(bad_codes.end(), {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0xff, 0xff, 0, ';'});
     struct bad_case {
         const char *what;
         bytes content;
@@ -376,6 +391,8 @@ TEST_F(LoadImage, BadPicturesAreRefusedWithOneLineAndTheStoreUntouched)
         {"png of 0 x 5", png_claiming(0, 5), "damaged or truncated png picture"},
         {"truncated jpeg", cut(jpeg_file(shot, 90, false), 0.5), "damaged or truncated jpeg picture"},
         {"jpeg head only", cut(jpeg_file(shot, 90, false), 0.02), "damaged or truncated jpeg picture"},
+        {"corrupt jpeg", corrupt_jpeg(jpeg_file(shot, 90, false)), "damaged or truncated jpeg picture"},
+        {"corrupt gif", bad_codes, "damaged or truncated gif picture"},
         {"truncated gif", cut(framed, 0.8), "damaged or truncated gif picture"},
         {"gif without frames", empty_gif, "gif picture has no frames"},
         {"gif of 0 x 0", zero_gif, "picture has no pixels (0x0)"},
