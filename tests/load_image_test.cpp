@@ -174,20 +174,24 @@ TEST_F(LoadImage, SixteenBitInterlacedGreyAndAlphaPngsLoad)
     }
 }
 
-// JPEG at quality 90 and scale 2 blurs the glyphs' edges; least error still finds every cell.
+// JPEG at quality 90 and scale 2 blurs the glyphs' edges; least error still finds every cell,
+// in every palette, and in a CMYK file too.
 TEST_F(LoadImage, JpegScreenshotsComeBackExactly)
 {
     fill_every_code(0, 25, 3);
     const std::vector<std::uint8_t> expected = shoot_screen(0, 25, 0, 6, -1, 1).indices;
-    const picture shot = shot_picture(shoot_screen(0, 25, 0, 6, 14, 2), palettes[1].rgb);
     temp_dir dir;
-    for (bool cmyk : {false, true}) {
-        SCOPED_TRACE(cmyk ? "cmyk" : "rgb");
+    for (int palette = 0; palette <= static_cast<int>(palette_count); palette++) {
+        const bool cmyk = palette == static_cast<int>(palette_count);  // last: vice as CMYK
+        const int drawn = cmyk ? 1 : palette;
+        SCOPED_TRACE(std::string(palettes[drawn].name) + (cmyk ? " cmyk" : ""));
+        const picture shot = shot_picture(shoot_screen(0, 25, 0, 6, 14, 2), palettes[drawn].rgb);
         write_file(dir.file("shot.jpg"), jpeg_file(shot, cmyk ? 95 : 90, cmyk));
         scramble_store();
         const captured result = load(dir.file("shot.jpg"));
         ASSERT_EQ(result.result, result_ok) << result.err;
-        EXPECT_EQ(result.out.substr(0, 40), "shot.jpg: loaded 40x25 screen (exact, vi");
+        EXPECT_EQ(result.out, std::string("shot.jpg: loaded 40x25 screen (exact, ") +
+                                  palettes[drawn].name + " palette, scale 2, border)\n");
         EXPECT_EQ(bordercolor, 14);
         EXPECT_EQ(differing_pixels(drawn_frame(0), expected), 0);
     }
