@@ -227,17 +227,20 @@ bool blocks_even(const picture &source, int scale, nearest_cache &cache)
     long long uneven = 0;
     for (int by = 0; by < rows; by++)
         for (int bx = 0; bx < columns; bx++) {
-            int first = -1;
+            const unsigned char *corner =
+                &source.rgb[(static_cast<std::size_t>(by) * scale * source.width + bx * scale) * 3];
+            int first = -1;  // the corner's palette colour, looked up when a pixel differs
             bool even = true;
             for (int dy = 0; dy < scale && even; dy++) {
-                const unsigned char *p = &source.rgb[((static_cast<std::size_t>(by) * scale + dy) *
-                                                          source.width + bx * scale) * 3];
+                const unsigned char *p = corner + static_cast<std::size_t>(dy) * source.width * 3;
                 for (int dx = 0; dx < scale; dx++, p += 3) {
+                    if (std::memcmp(p, corner, 3) == 0)
+                        continue;
                     int index, dist;
-                    nearest(cache, p, index, dist);
                     if (first < 0)
-                        first = index;
-                    else if (index != first) {
+                        nearest(cache, corner, first, dist);
+                    nearest(cache, p, index, dist);
+                    if (index != first) {
                         even = false;
                         break;
                     }
