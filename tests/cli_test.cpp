@@ -122,14 +122,15 @@ INSTANTIATE_TEST_SUITE_P(Cli, Driver, ::testing::ValuesIn(cli_cases),
                              return std::string(i.param.name);
                          });
 
-TEST(Usage, HasThirtyNineLinesWithTheBuildDate)
+// A line per option, the two head lines, the blank lines around the three groups and the foot.
+TEST(Usage, HasALineForEveryOptionAndTheBuildDate)
 {
     temp_dir dir;
     const run_result result = run_glyphor_child({}, dir.path);
     int lines = 0;
     for (const char c : result.out)
         lines += c == '\n';
-    EXPECT_EQ(lines, 39);
+    EXPECT_EQ(lines, static_cast<int>(option_count) + 7);
     EXPECT_EQ(result.out.rfind("glyphor (compiled " __DATE__ ") (w) vorneth/tindermoot\n", 0), 0u);
 }
 
