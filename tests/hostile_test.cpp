@@ -170,7 +170,8 @@ enum class giant_file {
 struct loader_row {
     const char *option;
     giant_file giant;
-    bool empty_loads = true;  // false: an empty file is refused, as a workspace must hold one
+    bool empty_loads = true;  // false: an empty file is refused (a workspace or a picture must hold one)
+    const char *refusal = "larger than ";  // how a refused giant file is named
 };
 
 const loader_row loader_rows[] = {
@@ -182,6 +183,7 @@ const loader_row loader_rows[] = {
     {"--load-sorvi-colors", giant_file::read_through},
     {"--load-seq", giant_file::read_through},
     {"--load-dir-d64", giant_file::read_as_needed},
+    {"--load-image", giant_file::refused, false, "not a png, gif or jpeg picture"},
     {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
 };
@@ -256,7 +258,8 @@ TEST_P(HostileLoad, SparseGiantIsReadOnlyAsFarAsNeeded)
     if (row->giant == giant_file::refused) {
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_NE(result.err.find("giant: error: larger than "), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(std::string("giant: error: ") + row->refusal), std::string::npos)
+            << result.err;
         EXPECT_FALSE(file_exists(dir.file("giant.scr")));
         return;
     }

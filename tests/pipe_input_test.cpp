@@ -29,6 +29,7 @@ const pipe_row pipe_rows[] = {
     {"--load-sorvi-colors", "still-upper-colors.txt", nullptr},
     {"--load-seq", "animation.c", "--save-seq"},
     {"--load-dir-d64", "directory.c", "--save-dir-d64"},
+    {"--load-image", "animation.c", "--save-png"},
     {"--load-petmate", "animation.c", "--save-petmate"},
     {"--play-seq", "animation.c", "--save-seq"},
 };

@@ -165,6 +165,61 @@ def petmate_seeds():
     ]
 
 
+# The C64's own colours (glyphor's palette), for pictures of screens.
+PALETTE = [(0, 0, 0), (255, 255, 255), (150, 40, 46), (91, 214, 206), (159, 45, 173), (65, 185, 54),
+           (39, 36, 196), (239, 243, 71), (159, 72, 21), (94, 53, 0), (218, 95, 102), (71, 71, 71),
+           (120, 120, 120), (145, 255, 132), (104, 100, 255), (174, 174, 174)]
+
+
+def screen_row_picture(Image, background, scale=1):
+    """One text row of 40 cells, each space (32) or reverse space (160, a filled cell) in a
+    colour of its own: a screen picture drawn without any glyph of the character ROM."""
+    picture = Image.new('RGB', (320 * scale, 8 * scale), PALETTE[background])
+    for cell in range(40):
+        if cell % 3 != 1:
+            picture.paste(PALETTE[cell % 16], (cell * 8 * scale, 0, (cell * 8 + 8) * scale, 8 * scale))
+    return picture
+
+
+def image_seeds():
+    """Small PNG, GIF and JPEG files: screens (exact recovery) and a ramp (best fit). Needs
+    Pillow (Debian's python3-pil) and netpbm; without Pillow the committed seeds stay as
+    they are."""
+    try:
+        from PIL import Image
+    except ImportError:
+        print('no Pillow: the image seeds are left as they are')
+        return []
+    import io
+    import subprocess
+
+    def saved(picture, kind, **options):
+        out = io.BytesIO()
+        picture.save(out, kind, **options)
+        return out.getvalue()
+
+    row = screen_row_picture(Image, 6)
+    # Pillow writes no interlaced PNG; netpbm's pnmtopng does.
+    interlaced = subprocess.run(['pnmtopng', '-interlace'], input=saved(row, 'PPM'),
+                                capture_output=True, check=True).stdout
+    ramp = Image.new('RGB', (24, 16))
+    ramp.putdata([(x * 10, y * 15, 200 if (x - 12) ** 2 + (y - 8) ** 2 < 30 else 40)
+                  for y in range(16) for x in range(24)])
+    return [
+        ('screen_row.png', saved(row, 'PNG')),
+        ('screen_row_interlaced.png', interlaced),
+        ('screen_row.gif', saved(row, 'GIF')),
+        ('screen_anim.gif', saved(row, 'GIF', save_all=True,
+                                  append_images=[screen_row_picture(Image, 0)], duration=100)),
+        ('screen_row.jpg', saved(screen_row_picture(Image, 6, 2), 'JPEG', quality=90)),
+        ('ramp.png', saved(ramp, 'PNG')),
+        ('ramp.gif', saved(ramp.convert('P', palette=Image.ADAPTIVE, colors=8), 'GIF')),
+        ('ramp.jpg', saved(ramp, 'JPEG', quality=75)),
+        ('ramp_grey_alpha.png', saved(ramp.convert('LA'), 'PNG')),
+        ('ramp_cmyk.jpg', saved(ramp.convert('CMYK'), 'JPEG', quality=75)),
+    ]
+
+
 def write(folder, name, content):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / name).write_bytes(content.encode('latin-1') if isinstance(content, str) else content)
@@ -183,6 +238,7 @@ def main():
         'play_seq': play_seq_seeds(),
         'd64': [('image', d64_seed())],
         'petmate': petmate_seeds(),
+        'image': image_seeds(),
     }
     for harness, seeds in harnesses.items():
         for name, content in seeds:

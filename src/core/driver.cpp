@@ -44,6 +44,7 @@ const option_entry option_table[] = {
     {"--mergeloops",        true,  merge_loops},
     {"--initdelay",         true,  set_initdelay},
     {"--framedelay",        true,  set_framedelay},
+    {"--load-image",        true,  load_image},
     {"--load-petmate",      true,  load_petmate},
     {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},

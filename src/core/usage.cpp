@@ -12,6 +12,7 @@ const char usage_text[] =
     "--load-sorvi-screen <filename>   load screen/vram (Sorvi's PETSCII Editor raw export)\n"
     "--load-sorvi-colors <filename>   load colors/cram (Sorvi's PETSCII Editor raw export)\n"
     "--load-dir-d64 <filename>         load input file (Directory from D64)\n"
+    "--load-image <filename>           load png, gif or jpeg picture (screenshot or any image)\n"
     "--load-petmate <filename>         load input file (Petmate workspace, all screens)\n"
     "--play-seq <filename>             play input file (raw petscii) as a C64 prints it\n"
     "\n"

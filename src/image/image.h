@@ -1,6 +1,13 @@
-// Picture files: PNG pictures of the store, and the settings that shape the pictures of the
-// PNG and GIF saves (the border, the scale, the palette).
+// Picture files: what the driver calls to read pictures into the store and to write PNG
+// pictures of it, and the settings that shape the pictures of the PNG and GIF saves (the border,
+// the scale, the palette).
 #pragma once
+
+// --load-image: a PNG, GIF (every frame of an animation) or JPEG picture into the store. A
+// picture of a text screen comes back as the screen it shows, any other picture as its best
+// PETSCII fit. result_ok, or a failure result (core/output.h); the store is unchanged when
+// the load fails.
+[[nodiscard]] int load_image(const char *path);
 
 // Draws frame 0 as an indexed PNG (the C64's colour indices, 4 bits a pixel) the way the GIF
 // export draws it; result_ok or a failure result.

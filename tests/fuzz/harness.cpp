@@ -16,7 +16,8 @@ const fuzz_target fuzz_targets[] = {
     {"screen", "--load-screen"},       {"colors", "--load-colors"},
     {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
     {"d64", "--load-dir-d64"},         {"petmate", "--load-petmate"},
-    {"sequence", nullptr},             {"play_seq", "--play-seq"},
+    {"image", "--load-image"},         {"sequence", nullptr},
+    {"play_seq", "--play-seq"},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 

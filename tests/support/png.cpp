@@ -135,3 +135,10 @@ bytes png_rgb(const std::vector<std::uint8_t> &rgb, int width, int height)
     }
     return png_file(width, height, rgb_bit_depth, color_type_rgb, nullptr, raw);
 }
+
+bytes png_chunk(const char *type, const bytes &data)
+{
+    bytes out;
+    put_chunk(out, type, data);
+    return out;
+}

@@ -13,5 +13,8 @@
 bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int height,
                   const unsigned char (&palette)[16][3]);
 
+// One PNG chunk: length, type, data and CRC, for hand-made files.
+bytes png_chunk(const char *type, const bytes &data);
+
 // A PNG image (8-bit red, green, blue) of width x height pixels, row by row, stored the same way.
 bytes png_rgb(const std::vector<std::uint8_t> &rgb, int width, int height);

@@ -1,0 +1,85 @@
+// JPEG files through libjpeg: grey, colour and CMYK pictures as 8-bit sRGB. Every libjpeg
+// error, and every warning about damaged data, ends the decoding with one error text.
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "image/decode.h"
+
+namespace {
+
+struct jpeg_failure {
+    jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to this
+    std::jmp_buf escape;
+};
+
+[[noreturn]] void jpeg_fail(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<jpeg_failure *>(info->err)->escape, 1);
+}
+
+// Warnings (level -1) say the data is damaged or cut short: libjpeg would carry on with grey.
+void jpeg_message(j_common_ptr info, int level)
+{
+    if (level < 0)
+        jpeg_fail(info);
+}
+
+// One row of CMYK samples as red, green, blue. Adobe's files store the inks inverted.
+void cmyk_to_rgb(const unsigned char *cmyk, unsigned char *rgb, int width, bool inverted)
+{
+    for (int x = 0; x < width; x++, cmyk += 4, rgb += 3) {
+        const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+        for (int i = 0; i < 3; i++) {
+            const int ink = inverted ? cmyk[i] : 255 - cmyk[i];
+            rgb[i] = static_cast<unsigned char>((ink * k + 127) / 255);
+        }
+    }
+}
+
+}  // namespace
+
+std::string decode_jpeg(std::FILE *file, picture &out)
+{
+    jpeg_decompress_struct info;
+    jpeg_failure failure;
+    std::vector<unsigned char> row;
+    std::string refused;  // everything with a destructor lives outside the longjmp's reach
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpeg_fail;
+    failure.manager.emit_message = jpeg_message;
+    jpeg_create_decompress(&info);
+    if (setjmp(failure.escape) != 0) {
+        jpeg_destroy_decompress(&info);
+        return "damaged or truncated jpeg picture";
+    }
+    jpeg_stdio_src(&info, file);
+    (void)jpeg_read_header(&info, TRUE);
+    refused = picture_size_error(info.image_width, info.image_height);
+    if (!refused.empty()) {
+        jpeg_destroy_decompress(&info);
+        return refused;
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    // Colour samples repeated, not smoothed: at scale 2 each one covers one C64 pixel, and
+    // smoothing would bleed a thin glyph's colour into the background.
+    info.do_fancy_upsampling = FALSE;
+    jpeg_start_decompress(&info);
+    out.width = static_cast<int>(info.output_width);
+    out.height = static_cast<int>(info.output_height);
+    out.rgb.assign(static_cast<std::size_t>(out.width) * out.height * 3, 0);
+    row.resize(static_cast<std::size_t>(out.width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        unsigned char *target = out.rgb.data() + static_cast<std::size_t>(info.output_scanline) *
+                                                     out.width * 3;
+        JSAMPROW line = cmyk ? row.data() : target;
+        (void)jpeg_read_scanlines(&info, &line, 1);
+        if (cmyk)
+            cmyk_to_rgb(row.data(), target, out.width, info.saw_Adobe_marker != 0);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return "";
+}

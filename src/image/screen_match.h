@@ -1,0 +1,40 @@
+// Exact recovery: a picture that shows a C64 text screen (with or without its border, at any
+// whole scale, in any of the known palettes) turned back into the screen codes and colours
+// that draw it. Pure: no files, no messages.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "image/picture.h"
+
+// Where and how a picture shows its text screen.
+struct screen_layout {
+    int palette = 0;      // index into palettes[]
+    int scale = 1;        // picture pixels per C64 pixel, 1-8
+    int left = 0;         // text area origin, in C64 pixels
+    int top = 0;
+    int rows = 0;         // text rows
+    int border = -1;      // border colour index, -1 when the picture has no border
+    int charset = 0;      // 0 upper case/graphics, 1 lower/upper case
+    int background = 0;   // colour index
+};
+
+struct recovered_screen {
+    bool is_screen = false;             // the rest is meaningful only when true
+    screen_layout layout;
+    std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
+    std::vector<unsigned char> colors;  // 40 x rows colour indices
+    int inexact = 0;                    // cells drawn with their best fit instead
+};
+
+// Share of a picture's cells that must match a glyph in two colours for it to count as a
+// text screen.
+constexpr double screen_cell_share = 0.9;
+
+// Finds the layout of a picture that shows a text screen and recovers every cell.
+recovered_screen recover_screen(const picture &source);
+
+// Recovers a later frame of the same animation with the first frame's layout. A frame of
+// another size is no screen.
+recovered_screen recover_with_layout(const picture &source, const screen_layout &layout);
