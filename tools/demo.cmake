@@ -64,6 +64,14 @@ conversion("The workspace back: every screen into an animated GIF"
   --load-petmate night.petmate --mergeanim --save-gif night-from-petmate.gif)
 conversion("A SEQ stream back into a picture"
   --load-seq harbour.seq --save-gif harbour-from-seq.gif --save-tovra harbour-from-seq.c)
+conversion("Night flight's SEQ stream played as a C64 prints it, back into an animated GIF"
+  --play-seq night.seq --mergeanim --save-gif night-played.gif)
+conversion("Night flight as short as it goes: the shortest SEQ stream and GIF that draw the same"
+  --load-tovra E/animation.c --mergeanim --shortest
+    --save-seq night-shortest.seq --save-gif night-shortest.gif)
+conversion("Pictures in: the framed PNG back into an editor file, a photo into PETSCII"
+  --load-image harbour-framed.png --save-tovra harbour-from-png.c
+  --load-image E/photo.png --save-tovra photo.c --save-gif photo.gif)
 conversion("Directory art: a D64 image, raw names and screen codes"
   --load-tovra E/directory.c
     --save-dir-d64 directory.d64 --save-dir-raw directory.dir --save-dir-scr directory-dir.scr
