@@ -97,6 +97,30 @@ void fill_solid_frames(int frames)
     animframes = frames;
 }
 
+// Frame 0 mostly solid cells in a few colours, and one checkered cell (code 102) in white on a
+// blue background, colours drawn so little that they take the highest entries; frame 1 turns
+// the cell cyan. Its image needs only the lowest entries, so its code size is too small for the
+// blue pixels between the changed ones: they can only be coded as the transparent index.
+void fill_rare_colour_between_changes()
+{
+    inwidth = 40;
+    inheight = 25;
+    const std::size_t frame_cells = 40 * 25;
+    std::memset(screen, 160, frame_cells);
+    std::memset(colors, 2, frame_cells);
+    const unsigned char row_colours[] = {3, 4, 5, 7};
+    for (int r = 0; r < 4; r++)
+        std::memset(colors + (r + 1) * 40, row_colours[r], 40);
+    const std::size_t cell = 10 * 40 + 10;
+    screen[cell] = 102;
+    colors[cell] = 1;
+    std::memcpy(screen + frame_cells, screen, frame_cells);
+    std::memcpy(colors + frame_cells, colors, frame_cells);
+    colors[frame_cells + cell] = 3;
+    bgcolor = 6;
+    animframes = 2;
+}
+
 struct export_case {
     const char *name;
     void (*fill)();
@@ -133,6 +157,7 @@ const export_case export_cases[] = {
      }},
     {"OneCornerChanges", [] { fill_corner_changes(4); }},
     {"EveryPixelChanges", [] { fill_solid_frames(17); }},
+    {"RareColourBetweenChanges", fill_rare_colour_between_changes},
     {"FramesBeyondTheStoreLeftOut",
      [] {
          fill_frames(10000, 2, 51, 8);  // 51 frames of 20,000 cells fill the store

@@ -162,31 +162,6 @@ inline void code_run(code_stream &s, lzw_tables &tables, unsigned index, int cou
     }
 }
 
-// Codes one more pixel that may be either of two indices: whichever continues the current
-// string, `first` when neither does. Returns the index coded.
-inline unsigned code_either(code_stream &s, lzw_tables &tables, unsigned first, unsigned second)
-{
-    if (!s.started) {
-        s.prefix = first;
-        s.started = true;
-        return first;
-    }
-    std::uint32_t slot = 0;
-    unsigned code = find_string(s.prefix, tables, first, slot);
-    if (code != 0) {
-        s.prefix = code;
-        return first;
-    }
-    std::uint32_t other_slot = 0;
-    code = find_string(s.prefix, tables, second, other_slot);
-    if (code != 0) {
-        s.prefix = code;
-        return second;
-    }
-    end_string(s, tables, first, slot);
-    return first;
-}
-
 // Writes the last string and the end code, closes the last sub-block and writes the block
 // terminator; the dictionary is left empty for the next image. `pad_end` writes a zero code
 // after the end code, of which the bits past the last whole byte are dropped: a decoder that

@@ -37,11 +37,13 @@ struct rectangle {
     int left, top, width, height;
 };
 
-// One worker's memory: the frame before and the frame to code, as table entries, and the
-// image coded the other way while the first way is kept.
+// One worker's memory: the frame before and the frame to code, as table entries, the pixels of
+// the image being coded in a row, and the image coded another way while the best way is kept.
 struct delta_coder {
     std::vector<unsigned char> previous;
     std::vector<unsigned char> current;
+    std::vector<unsigned char> area;
+    std::vector<unsigned char> area_shown;  // 1 where the frame before shows the pixel already
     std::vector<unsigned char> trial;
     std::size_t width = 0;
     int previous_frame = -1;  // the frame `previous` holds, -1 for none
@@ -184,89 +186,91 @@ rectangle changed_rectangle(const unsigned char *previous, const unsigned char *
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// How an image with a transparent index codes the pixels that the frame before already shows.
-// A row's gap of fewer than `gap` such pixels between two changed ones is coded in the pixels'
-// own entries, so that the string runs on through it. The other ones are coded as the
-// transparent index, or with `run_on` as whichever of it and their own entry carries on the
-// string, trying first the one the pixel before was coded as.
+// How an image with a transparent index codes a run of pixels, in the order the image codes
+// them, that the frame before already shows. A run of fewer than `gap` pixels between two
+// changed ones is coded in the pixels' own entries, so that the string runs on through it; with
+// `joins`, so is a run of one colour that a changed pixel of that colour borders, so that it
+// lengthens that colour's run. Every other run is coded as the transparent index.
 struct unchanged_rule {
     int gap;
-    bool run_on;
+    bool joins;
 };
-// Each image tries both; together they code nearly every image as small as the other ways tried.
-constexpr unchanged_rule unchanged_rules[] = {{0, true}, {8, false}};
+// Each image tries both: the first suits scattered changes, the second large areas of one
+// colour that the changes cross.
+constexpr unchanged_rule unchanged_rules[] = {{8, false}, {6, true}};
 
-// Codes the pixels of the image `head` places in `coder.current`, the ones `previous` already
-// shows as `rule` says (previous is null for an image without a transparent index). Gives up,
-// returning false, once `out` has grown past `limit` bytes.
-bool code_area(delta_coder &coder, const gif_image_head &head, const unsigned char *previous,
+// Codes the pixels of coder.area (those of the image `head` places), the ones the frame before
+// already shows as `rule` says when `see_through_on` (the image has a transparent index). Gives
+// up, returning false, once `out` has grown past `limit` bytes.
+bool code_area(delta_coder &coder, const gif_image_head &head, bool see_through_on,
                const unchanged_rule &rule, std::vector<unsigned char> &out, std::size_t limit)
 {
     gif_put_head(out, head);
     code_stream stream = start_code_stream(out, head.code_size);
-    const std::size_t w = coder.width;
     const unsigned see_through = static_cast<unsigned>(head.transparent);
     const unsigned own_limit = stream.clear_code;  // entries at or above it cannot be coded
-    const int right = head.left + head.width;
-    unsigned last = see_through;  // how the pixel before was coded
-    for (int y = head.top; y < head.top + head.height; y++) {
-        const unsigned char *now = coder.current.data() + y * w;
-        const unsigned char *before = previous != nullptr ? previous + y * w : nullptr;
-        int next_changed = head.left;  // the first changed pixel at or after x
-        bool in_gap = false;           // a short gap after a changed pixel is being filled
-        for (int x = head.left; x < right; x++) {
-            const unsigned pixel = now[x];
-            if (before == nullptr) {
-                // A run of one colour in an image without a transparent index.
-                int end = x + 1;
-                while (end < right && now[end] == pixel)
-                    end++;
-                code_run(stream, coder.lzw, pixel, end - x);
-                x = end - 1;
-                continue;
-            }
-            if (before[x] != pixel) {
-                code_index(stream, coder.lzw, pixel);
-                last = pixel;
-                in_gap = true;
-                continue;
-            }
-            if (in_gap && next_changed <= x) {
-                next_changed = x;
-                while (next_changed < right && before[next_changed] == now[next_changed])
-                    next_changed++;
-                in_gap = next_changed < right && next_changed - x < rule.gap;
-            }
-            if (!in_gap && !rule.run_on) {
-                // Up to the next changed pixel all are coded as the transparent index.
-                int end = x + 1;
-                while (end < right && before[end] == now[end])
-                    end++;
-                code_run(stream, coder.lzw, see_through, end - x);
-                last = see_through;
-                x = end - 1;
-            } else if (pixel >= own_limit) {
-                code_index(stream, coder.lzw, see_through);
-                last = see_through;
-            } else if (in_gap) {
-                code_index(stream, coder.lzw, pixel);
-                last = pixel;
-            } else if (!rule.run_on) {
-                code_index(stream, coder.lzw, see_through);
-                last = see_through;
-            } else if (pixel == last) {
-                last = code_either(stream, coder.lzw, pixel, see_through);
-            } else {
-                last = code_either(stream, coder.lzw, see_through, pixel);
-            }
-        }
+    const unsigned char *now = coder.area.data();
+    const unsigned char *shown = coder.area_shown.data();
+    const std::size_t count = coder.area.size();
+    const auto run = [&](unsigned index, std::size_t from, std::size_t to) {
+        code_run(stream, coder.lzw, index, static_cast<int>(to - from));
+    };
+    for (std::size_t i = 0; i < count;) {
         if (out.size() > limit) {
             reset_dictionary(coder.lzw);
             return false;
         }
+        const unsigned pixel = now[i];
+        std::size_t end = i + 1;
+        if (!see_through_on) {
+            // A run of one colour in an image without a transparent index.
+            while (end < count && now[end] == pixel)
+                end++;
+            run(pixel, i, end);
+        } else if (!shown[i]) {
+            code_index(stream, coder.lzw, pixel);
+        } else {
+            bool one_colour = true;
+            while (end < count && shown[end]) {
+                one_colour = one_colour && now[end] == pixel;
+                end++;
+            }
+            const bool between = i > 0 && end < count;
+            // A changed pixel of the run's colour is below own_limit, so the run can be coded.
+            if (rule.joins && one_colour &&
+                ((i > 0 && now[i - 1] == pixel) || (end < count && now[end] == pixel))) {
+                run(pixel, i, end);
+            } else if (between && end - i < static_cast<std::size_t>(rule.gap)) {
+                for (std::size_t k = i; k < end; k++)
+                    code_index(stream, coder.lzw, now[k] < own_limit ? now[k] : see_through);
+            } else {
+                run(see_through, i, end);
+            }
+        }
+        i = end;
     }
     finish_stream(stream, coder.lzw, false);
     return true;
+}
+
+// Copies the pixels of `area` into coder.area in the order an image codes them, row by row, so
+// that a run of unchanged pixels may go on into the next row, and marks in coder.area_shown
+// the ones `previous` (when not null) already shows.
+void take_area(delta_coder &coder, const unsigned char *previous, const rectangle &area)
+{
+    coder.area.resize(pixels_in(area));
+    coder.area_shown.resize(pixels_in(area));
+    const std::size_t width = static_cast<std::size_t>(area.width);
+    for (int y = 0; y < area.height; y++) {
+        const std::size_t from = static_cast<std::size_t>(area.top + y) * coder.width +
+                                 static_cast<std::size_t>(area.left);
+        const unsigned char *now = coder.current.data() + from;
+        unsigned char *to = coder.area.data() + static_cast<std::size_t>(y) * width;
+        unsigned char *shown = coder.area_shown.data() + static_cast<std::size_t>(y) * width;
+        std::memcpy(to, now, width);
+        for (std::size_t x = 0; x < width; x++)
+            shown[x] = previous != nullptr && previous[from + x] == now[x];
+    }
 }
 
 // The largest entry in `area` of `pixels`, and the set of entries there that differ from
@@ -313,8 +317,9 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
         if (result.unchanged) {
             // Shown only where the delay cannot join the image before: the top left pixel again.
             const int pixel = coder.current[0];
+            take_area(coder, nullptr, {0, 0, 1, 1});
             code_area(coder, {delay, 0, 0, 1, 1, gif_do_not_dispose, -1, code_size_for(pixel)},
-                      nullptr, unchanged_rules[0], out, worst_output(1));
+                      false, unchanged_rules[0], out, worst_output(1));
             return;
         }
     }
@@ -322,6 +327,7 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
     const gif_image_head whole{delay,       area.left,          area.top, area.width,
                                area.height, gif_do_not_dispose, -1, code_size_for(colours.largest)};
     std::size_t limit = worst_output(pixels_in(area));
+    take_area(coder, previous, area);
     if (colours.unchanged > 0) {
         // The lowest entry that no changed pixel needs stands for the unchanged ones.
         int see_through = 0;
@@ -333,7 +339,7 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
             over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
             for (const unchanged_rule &rule : unchanged_rules) {
                 coder.trial.clear();
-                if (code_area(coder, over, previous, rule, coder.trial, limit) &&
+                if (code_area(coder, over, true, rule, coder.trial, limit) &&
                     (out.empty() || coder.trial.size() < out.size())) {
                     std::swap(coder.trial, out);
                     limit = out.size();
@@ -342,7 +348,7 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
         }
     }
     coder.trial.clear();
-    if (code_area(coder, whole, nullptr, unchanged_rules[0], coder.trial, limit) &&
+    if (code_area(coder, whole, false, unchanged_rules[0], coder.trial, limit) &&
         (out.empty() || coder.trial.size() < out.size()))
         std::swap(coder.trial, out);
 }
