@@ -26,7 +26,7 @@ constexpr int widest_window_bits = 15;
 constexpr int narrowest_window_bits = 9;
 // Scaled twice, the samples still code smaller unfiltered; three times, the repeats of a scaled
 // row as "up" save 4 to 11 %; from four times, every row that equals the one above (blank text
-// rows, the border) saves another 4 to 5 %, where at scale 3 it costs 1 to 2 %.
+// rows, the border) saves another 4 to 6 %, where at scale 3 it costs up to 2 %.
 constexpr int up_from_scale = 3;
 constexpr int up_equal_from_scale = 4;
 constexpr char software_key[] = "Software";
