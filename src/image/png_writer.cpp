@@ -5,6 +5,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/messages.h"
@@ -20,9 +21,14 @@ namespace {
 constexpr picture_format png_format = {"png", 1000000, false};
 constexpr int index_bits = 4;
 constexpr int deflate_default_strategy = 0;  // zlib's Z_DEFAULT_STRATEGY
-// Scaled twice, the samples still code smaller unfiltered; three times and more, repeated rows
-// as "up" save 4 to 11 %.
+// deflate's window: the most that libpng takes, and the least zlib does.
+constexpr int widest_window_bits = 15;
+constexpr int narrowest_window_bits = 9;
+// Scaled twice, the samples still code smaller unfiltered; three times, the repeats of a scaled
+// row as "up" save 4 to 11 %; from four times, every row that equals the one above (blank text
+// rows, the border) saves another 4 to 6 %, where at scale 3 it costs up to 2 %.
 constexpr int up_from_scale = 3;
+constexpr int up_equal_from_scale = 4;
 constexpr char software_key[] = "Software";
 constexpr char software[] = "glyphor " GLYPHOR_VERSION;
 
@@ -39,10 +45,24 @@ struct png_trouble {
 
 void on_warning(png_structp, png_const_charp) {}
 
+// Unfiltered rows: the narrowest window that still reaches one text row back (a glyph above
+// repeats there); level 9 searches it in half the time or less, and the samples code 0.5 to
+// 1 % smaller in it than in the widest one. With "up" rows the widest window codes smallest.
+int window_bits(const gif_extent &extent)
+{
+    if (extent.scale >= up_from_scale)
+        return widest_window_bits;
+    const long text_row = 8L * extent.scale * ((extent.width + 1) / 2 + 1);  // filter byte too
+    int bits = narrowest_window_bits;
+    while (bits < widest_window_bits && (1L << bits) < text_row)
+        bits++;
+    return bits;
+}
+
 // Writes the whole file into `stream`; false when libpng gave up. Nothing here owns memory,
 // since libpng's errors jump back to the setjmp past any destructor.
 bool put_png(png_structp png, png_infop info, std::FILE *stream, const gif_extent &extent,
-             unsigned char *row)
+             unsigned char *row, unsigned char *above)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -60,10 +80,11 @@ bool put_png(png_structp png, png_infop info, std::FILE *stream, const gif_exten
     text.text = const_cast<char *>(software);
     png_set_text(png, info, &text, 1);
     png_set_compression_level(png, 9);
+    png_set_compression_window_bits(png, window_bits(extent));
     // Palette rows compress best unfiltered; from scale 3 a row that repeats the one above
-    // (every row of a group but the first) codes smaller as "up", all zeros. libpng keeps the
-    // row above only when "up" is allowed as the first row starts, so the filter is chosen row
-    // by row from the second on.
+    // (every row of a group but the first, and from scale 4 any row equal to the one above)
+    // codes smaller as "up", all zeros. libpng keeps the row above only when "up" is allowed as
+    // the first row starts, so the filter is chosen row by row from the second on.
     const bool up_repeats = extent.scale >= up_from_scale;
     png_set_filter(png, PNG_FILTER_TYPE_BASE,
                    up_repeats ? PNG_FILTER_NONE | PNG_FILTER_UP : PNG_FILTER_NONE);
@@ -71,10 +92,15 @@ bool put_png(png_structp png, png_infop info, std::FILE *stream, const gif_exten
     png_set_compression_strategy(png, deflate_default_strategy);
     png_write_info(png, info);
     png_set_packing(png);  // one index a byte in, two a byte in the file
+    const std::size_t width = static_cast<std::size_t>(extent.width);
     for (int y = 0; y < extent.height; y++) {
-        const bool repeat = y % extent.scale != 0;
-        if (!repeat)
+        bool repeat = y % extent.scale != 0;
+        if (!repeat) {
+            std::memcpy(above, row, width);
             draw_index_row(extent, 0, y, row);
+            repeat = y > 0 && extent.scale >= up_equal_from_scale &&
+                     std::memcmp(above, row, width) == 0;
+        }
         if (up_repeats && y > 0)
             png_set_filter(png, PNG_FILTER_TYPE_BASE, repeat ? PNG_FILTER_UP : PNG_FILTER_NONE);
         png_write_row(png, row);
@@ -97,10 +123,12 @@ int save_png(const char *path)
     if (!output_open(out, path))
         return result_cannot_open;
     std::vector<unsigned char> row(static_cast<std::size_t>(extent.width));
+    std::vector<unsigned char> above(row.size());
     png_trouble trouble;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &trouble, on_error, on_warning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool written = info != nullptr && put_png(png, info, out.stream, extent, row.data());
+    const bool written = info != nullptr && put_png(png, info, out.stream, extent, row.data(),
+                                                        above.data());
     png_destroy_write_struct(&png, &info);
     if (written || std::ferror(out.stream))
         return output_finish(out);
