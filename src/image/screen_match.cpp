@@ -146,6 +146,7 @@ struct pixel_grid {
     int height = 0;
     int capacity = 0;             // rows held at most, at least a text row's
     int first = 0, count = 0;     // the rows held
+    long long unclean = 0;        // pixels mapped so far that lie farther than clean_distance
     bool noisy = false;           // set by survey()
     std::vector<unsigned char> index;
     std::vector<int> dist;
@@ -210,6 +211,7 @@ void hold_rows(pixel_grid &grid, int first, int rows)
             nearest(*grid.cache, pixel, index, dist);
             grid.index[at] = static_cast<unsigned char>(index);
             grid.dist[at] = dist;
+            grid.unclean += dist > clean_distance;
         }
     }
 }
@@ -243,18 +245,16 @@ struct border_runs {
     int colour, top, bottom, left, right;
 };
 
-// Passes over the whole grid once: whether the picture is noisy, and its border runs.
+// Maps the whole grid once: whether the picture is noisy, and its border runs.
 border_runs survey(pixel_grid &grid)
 {
     const int width = grid.width;
     border_runs runs{-1, grid.height, 0, width, width};
     int last = -1;  // the last row that shows another colour
-    long long unclean = 0;
+    grid.count = 0;  // every row mapped anew, so each is counted once
+    grid.unclean = 0;
     for_rows(grid, 0, grid.height, [&](int y) {
         const unsigned char *index = index_row(grid, y);
-        const int *dist = dist_row(grid, y);
-        for (int x = 0; x < width; x++)
-            unclean += dist[x] > clean_distance;
         if (y == 0)
             runs.colour = index[0];
         int lead = 0;
@@ -271,7 +271,7 @@ border_runs survey(pixel_grid &grid)
         runs.right = std::min(runs.right, trail);
     });
     runs.bottom = last < 0 ? 0 : grid.height - 1 - last;
-    grid.noisy = unclean > noisy_share * static_cast<double>(static_cast<std::size_t>(width) * grid.height);
+    grid.noisy = grid.unclean > noisy_share * static_cast<double>(static_cast<std::size_t>(width) * grid.height);
     return runs;
 }
 
