@@ -90,6 +90,9 @@ std::vector<round_trip> round_trips()
         for (int charset = 0; charset < 2; charset++)
             for (int border : {-1, 9})
                 trips.push_back({0, rows, charset, border, 1});
+    // Taller than the rows the matching holds at once: read in bands.
+    trips.push_back({1, 400, 1, 9, 1});
+    trips.push_back({4, 400, 0, -1, 1});
     // Borders of other sizes: even all round, and uneven.
     for (const shot_frame &frame : {shot_frame{24, 24, 24, 24}, shot_frame{40, 20, 24, 51}})
         for (int scale = 1; scale <= 2; scale++)

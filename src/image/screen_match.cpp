@@ -30,6 +30,7 @@ constexpr int emulator_width = 384;      // the common emulator's default visibl
 constexpr int emulator_left = 32;
 constexpr int emulator_top = 35;
 constexpr int emulator_rows_extra = 72;  // 35 above, 37 below
+constexpr std::size_t grid_bytes = 2u << 20;  // of the grid's rows held at once
 
 using palette_rgb = const unsigned char (*)[3];
 
@@ -134,11 +135,19 @@ int lookup(const glyph_table &table, std::uint64_t mask)
 }
 
 // The picture at one pixel per C64 pixel: each pixel's nearest palette colour and how far it
-// is from it.
+// is from it. A band of rows is held at a time (all of them for pictures of ordinary height),
+// so that a screen thousands of rows tall needs no more than grid_bytes beside the picture;
+// every pass over a tall grid maps its pixels again.
 struct pixel_grid {
+    const picture *source = nullptr;
+    int scale = 1;
+    nearest_cache *cache = nullptr;
     int width = 0;
     int height = 0;
-    bool noisy = false;
+    int capacity = 0;             // rows held at most, at least a text row's
+    int first = 0, count = 0;     // the rows held
+    long long unclean = 0;        // pixels mapped so far that lie farther than clean_distance
+    bool noisy = false;           // set by survey()
     std::vector<unsigned char> index;
     std::vector<int> dist;
 };
@@ -163,31 +172,107 @@ void c64_pixel(const picture &source, int scale, int x, int y, unsigned char *rg
         rgb[i] = static_cast<unsigned char>((sum[i] + count / 2) / count);
 }
 
+// A grid of the picture at `scale` with no rows held yet.
 pixel_grid make_grid(const picture &source, int scale, nearest_cache &cache)
 {
     pixel_grid grid;
+    grid.source = &source;
+    grid.scale = scale;
+    grid.cache = &cache;
     grid.width = source.width / scale;
     grid.height = source.height / scale;
-    const std::size_t count = static_cast<std::size_t>(grid.width) * grid.height;
-    grid.index.resize(count);
-    grid.dist.resize(count);
-    std::size_t at = 0, unclean = 0;
-    for (int y = 0; y < grid.height; y++)
+    const std::size_t row_bytes = static_cast<std::size_t>(grid.width) * (sizeof(unsigned char) + sizeof(int));
+    grid.capacity = std::min(grid.height, std::max(cell_pixels, static_cast<int>(grid_bytes / row_bytes)));
+    const std::size_t cells = static_cast<std::size_t>(grid.width) * grid.capacity;
+    grid.index.resize(cells);
+    grid.dist.resize(cells);
+    return grid;
+}
+
+// Makes rows first ... first + rows - 1 (rows <= capacity) held, mapping them when they are not.
+void hold_rows(pixel_grid &grid, int first, int rows)
+{
+    if (first >= grid.first && first + rows <= grid.first + grid.count)
+        return;
+    grid.first = first;
+    grid.count = std::min(grid.capacity, grid.height - first);
+    const picture &source = *grid.source;
+    std::size_t at = 0;
+    for (int y = first; y < first + grid.count; y++) {
+        const unsigned char *row = &source.rgb[static_cast<std::size_t>(y) * source.width * 3];
         for (int x = 0; x < grid.width; x++, at++) {
             unsigned char rgb[3];
             const unsigned char *pixel = rgb;
-            if (scale == 1)
-                pixel = &source.rgb[at * 3];  // the grid is the picture
+            if (grid.scale == 1)
+                pixel = row + static_cast<std::size_t>(x) * 3;  // the grid is the picture
             else
-                c64_pixel(source, scale, x, y, rgb);
+                c64_pixel(source, grid.scale, x, y, rgb);
             int index, dist;
-            nearest(cache, pixel, index, dist);
+            nearest(*grid.cache, pixel, index, dist);
             grid.index[at] = static_cast<unsigned char>(index);
             grid.dist[at] = dist;
-            unclean += dist > clean_distance;
+            grid.unclean += dist > clean_distance;
         }
-    grid.noisy = unclean > noisy_share * static_cast<double>(count);
-    return grid;
+    }
+}
+
+const unsigned char *index_row(const pixel_grid &grid, int y)
+{
+    return &grid.index[static_cast<std::size_t>(y - grid.first) * grid.width];
+}
+
+const int *dist_row(const pixel_grid &grid, int y)
+{
+    return &grid.dist[static_cast<std::size_t>(y - grid.first) * grid.width];
+}
+
+// Calls visit(y) for rows first ... first + rows - 1, each held when it is visited.
+template <typename Visit>
+void for_rows(pixel_grid &grid, int first, int rows, Visit visit)
+{
+    for (int band = first; band < first + rows; band += grid.capacity) {
+        const int count = std::min(grid.capacity, first + rows - band);
+        hold_rows(grid, band, count);
+        for (int y = band; y < band + count; y++)
+            visit(y);
+    }
+}
+
+// How far the colour of the top left pixel reaches in from each side of the grid: the rows
+// above and below, the columns left and right that show nothing else. top is the height when
+// every pixel shows it.
+struct border_runs {
+    int colour, top, bottom, left, right;
+};
+
+// Maps the whole grid once: whether the picture is noisy, and its border runs.
+border_runs survey(pixel_grid &grid)
+{
+    const int width = grid.width;
+    border_runs runs{-1, grid.height, 0, width, width};
+    int last = -1;  // the last row that shows another colour
+    grid.count = 0;  // every row mapped anew, so each is counted once
+    grid.unclean = 0;
+    for_rows(grid, 0, grid.height, [&](int y) {
+        const unsigned char *index = index_row(grid, y);
+        if (y == 0)
+            runs.colour = index[0];
+        int lead = 0;
+        while (lead < width && index[lead] == runs.colour)
+            lead++;
+        if (lead == width)
+            return;
+        int trail = 0;
+        while (index[width - 1 - trail] == runs.colour)
+            trail++;
+        runs.top = std::min(runs.top, y);
+        last = y;
+        runs.left = std::min(runs.left, lead);
+        runs.right = std::min(runs.right, trail);
+    });
+    runs.bottom = last < 0 ? 0 : grid.height - 1 - last;
+    grid.noisy = grid.unclean > noisy_share * static_cast<double>(static_cast<std::size_t>(width) * grid.height);
+    return runs;
 }
 
 // The palette whose colours lie nearest the picture's, judged on a sample of its pixels;
@@ -256,26 +341,13 @@ struct text_area {
     int left, top, rows;
 };
 
-bool row_is(const pixel_grid &grid, int y, int colour)
-{
-    const unsigned char *p = &grid.index[static_cast<std::size_t>(y) * grid.width];
-    return std::all_of(p, p + grid.width, [colour](unsigned char i) { return i == colour; });
-}
-
-bool column_is(const pixel_grid &grid, int x, int colour)
-{
-    for (int y = 0; y < grid.height; y++)
-        if (grid.index[static_cast<std::size_t>(y) * grid.width + x] != colour)
-            return false;
-    return true;
-}
-
 // Whether everything outside the area shows the border colour, bar some noise.
-bool border_even(const pixel_grid &grid, const text_area &area, int border)
+bool border_even(pixel_grid &grid, const text_area &area, int border)
 {
     long long differing = 0, total = 0;
     const int bottom = area.top + area.rows * cell_pixels;
-    for (int y = 0; y < grid.height; y++) {
+    for_rows(grid, 0, grid.height, [&](int y) {
+        const unsigned char *index = index_row(grid, y);
         const bool inside_rows = y >= area.top && y < bottom;
         for (int x = 0; x < grid.width; x++) {
             if (inside_rows && x == area.left) {
@@ -283,9 +355,9 @@ bool border_even(const pixel_grid &grid, const text_area &area, int border)
                 continue;
             }
             total++;
-            differing += grid.index[static_cast<std::size_t>(y) * grid.width + x] != border;
+            differing += index[x] != border;
         }
-    }
+    });
     return differing <= border_noise * total;
 }
 
@@ -303,7 +375,7 @@ void add_area(std::vector<text_area> &areas, const pixel_grid &grid, int left, i
 // Where the text area of a bordered picture may lie, most likely first: the emulator's
 // geometry, an even border all round, and the area the border leaves free. Whether the
 // border around one is even is left to the caller, who stops at the first that shows a screen.
-std::vector<text_area> bordered_areas(const pixel_grid &grid, int border)
+std::vector<text_area> bordered_areas(const pixel_grid &grid, const border_runs &runs)
 {
     std::vector<text_area> areas;
     const int width = grid.width, height = grid.height;
@@ -313,17 +385,9 @@ std::vector<text_area> bordered_areas(const pixel_grid &grid, int border)
     const int even = (width - text_width) / 2;
     if ((width - text_width) % 2 == 0 && (height - 2 * even) % cell_pixels == 0)
         add_area(areas, grid, even, even, (height - 2 * even) / cell_pixels);
-    int top = 0, bottom = 0, left = 0, right = 0;
-    while (top < height && row_is(grid, top, border))
-        top++;
-    if (top == height)
+    if (runs.top == height)
         return areas;  // nothing but border colour: the guesses above are all there is
-    while (row_is(grid, height - 1 - bottom, border))
-        bottom++;
-    while (column_is(grid, left, border))
-        left++;
-    while (column_is(grid, width - 1 - right, border))
-        right++;
+    const int top = runs.top, bottom = runs.bottom, left = runs.left, right = runs.right;
     const int text_height = text_rows * cell_pixels;
     const int x_low = std::max(0, width - right - text_width), x_high = std::min(left, width - text_width);
     const int y_low = std::max(0, height - bottom - text_height), y_high = std::min(top, height - text_height);
@@ -353,9 +417,8 @@ cell_scan scan_cell(const pixel_grid &grid, int x0, int y0, int background)
 {
     cell_scan scan{0, -1, 0, 0};
     for (int y = 0; y < cell_pixels; y++) {
-        const std::size_t at = static_cast<std::size_t>(y0 + y) * grid.width + x0;
-        const unsigned char *index = &grid.index[at];
-        const int *dist = &grid.dist[at];
+        const unsigned char *index = index_row(grid, y0 + y) + x0;
+        const int *dist = dist_row(grid, y0 + y) + x0;
         unsigned row = 0;
         for (int x = 0; x < cell_pixels; x++) {
             scan.worst = std::max(scan.worst, dist[x]);
@@ -430,12 +493,20 @@ void least_error_cell(const picture &source, const pixel_grid &grid, const scree
     exact = shows_exactly(grid, worst, static_cast<int>(std::min<long long>(best, 64LL * 195075)));
 }
 
-// Every cell of the layout's area scanned against a background, row by row.
-std::vector<cell_scan> scan_cells(const pixel_grid &grid, const screen_layout &layout, int background)
+// Text rows of the layout's area held at once.
+int chunk_rows(const pixel_grid &grid)
 {
+    return grid.capacity / cell_pixels;
+}
+
+// The cells of text rows first ... first + rows - 1 scanned against a background, row by row.
+std::vector<cell_scan> scan_cells(pixel_grid &grid, const screen_layout &layout, int background,
+                                  int first, int rows)
+{
+    hold_rows(grid, layout.top + first * cell_pixels, rows * cell_pixels);
     std::vector<cell_scan> scans;
-    scans.reserve(static_cast<std::size_t>(layout.rows) * text_columns);
-    for (int r = 0; r < layout.rows; r++)
+    scans.reserve(static_cast<std::size_t>(rows) * text_columns);
+    for (int r = first; r < first + rows; r++)
         for (int c = 0; c < text_columns; c++)
             scans.push_back(scan_cell(grid, layout.left + c * cell_pixels,
                                       layout.top + r * cell_pixels, background));
@@ -447,24 +518,22 @@ struct cell_count {
     int exact[2] = {0, 0};
 };
 
-cell_count count_exact(const pixel_grid &grid, const std::vector<cell_scan> &scans)
+void count_exact(const pixel_grid &grid, const std::vector<cell_scan> &scans, cell_count &count)
 {
-    cell_count count;
     for (const cell_scan &scan : scans)
         for (int set = 0; set < 2; set++)
             count.exact[set] += exact_code(grid, scan, set) >= 0;
-    return count;
 }
 
 // The colours of the text area, most frequent first.
-std::vector<int> colours_by_frequency(const pixel_grid &grid, const screen_layout &layout)
+std::vector<int> colours_by_frequency(pixel_grid &grid, const screen_layout &layout)
 {
     long long counts[c64_colors] = {};
-    for (int y = layout.top; y < layout.top + layout.rows * cell_pixels; y++) {
-        const unsigned char *p = &grid.index[static_cast<std::size_t>(y) * grid.width + layout.left];
+    for_rows(grid, layout.top, layout.rows * cell_pixels, [&](int y) {
+        const unsigned char *p = index_row(grid, y) + layout.left;
         for (int x = 0; x < text_width; x++)
             counts[p[x]]++;
-    }
+    });
     std::vector<int> order;
     for (int c = 0; c < c64_colors; c++)
         if (counts[c] > 0)
@@ -473,9 +542,9 @@ std::vector<int> colours_by_frequency(const pixel_grid &grid, const screen_layou
     return order;
 }
 
-// Every cell's code and colour for the layout's background and set, from the cells scanned
-// against that background.
-void fill_cells(const picture &source, const pixel_grid &grid, const std::vector<cell_scan> &scans,
+// Every cell's code and colour for the layout's background and set. `whole` holds the scans of
+// every cell against that background when one chunk held them; else each chunk is scanned.
+void fill_cells(const picture &source, pixel_grid &grid, const std::vector<cell_scan> &whole,
                 recovered_screen &screen)
 {
     const screen_layout &layout = screen.layout;
@@ -484,51 +553,61 @@ void fill_cells(const picture &source, const pixel_grid &grid, const std::vector
     screen.colors.assign(cells, 0);
     screen.inexact = 0;
     const glyph_table &table = glyphs(layout.charset);
-    for (int r = 0; r < layout.rows; r++)
-        for (int c = 0; c < text_columns; c++) {
-            const int x0 = layout.left + c * cell_pixels, y0 = layout.top + r * cell_pixels;
-            const cell_scan &scan = scans[static_cast<std::size_t>(r) * text_columns + c];
-            int code = exact_code(grid, scan, layout.charset);
-            int colour = scan.colour;
-            if (code < 0) {
-                bool exact = false;
-                least_error_cell(source, grid, layout, x0, y0, code, colour, exact);
-                screen.inexact += !exact;
+    const int chunk = chunk_rows(grid);
+    std::vector<cell_scan> scanned;
+    for (int first = 0; first < layout.rows; first += chunk) {
+        const int rows = std::min(chunk, layout.rows - first);
+        if (whole.empty())
+            scanned = scan_cells(grid, layout, layout.background, first, rows);
+        const std::vector<cell_scan> &scans = whole.empty() ? scanned : whole;
+        for (int r = first; r < first + rows; r++)
+            for (int c = 0; c < text_columns; c++) {
+                const int x0 = layout.left + c * cell_pixels, y0 = layout.top + r * cell_pixels;
+                const cell_scan &scan = scans[static_cast<std::size_t>(r - first) * text_columns + c];
+                int code = exact_code(grid, scan, layout.charset);
+                int colour = scan.colour;
+                if (code < 0) {
+                    bool exact = false;
+                    least_error_cell(source, grid, layout, x0, y0, code, colour, exact);
+                    screen.inexact += !exact;
+                }
+                const std::size_t at = static_cast<std::size_t>(r) * text_columns + c;
+                // A blank cell's colour cannot show: it takes the colour of the cell to its left.
+                if (table.masks[code] == 0)
+                    colour = c > 0 ? screen.colors[at - 1] : blank_first_color;
+                screen.codes[at] = static_cast<unsigned char>(code);
+                screen.colors[at] = static_cast<unsigned char>(colour);
             }
-            // A blank cell's colour cannot show: it takes the colour of the cell to its left.
-            if (table.masks[code] == 0)
-                colour = c > 0 ? screen.colors[static_cast<std::size_t>(r) * text_columns + c - 1]
-                               : blank_first_color;
-            const std::size_t at = static_cast<std::size_t>(r) * text_columns + c;
-            screen.codes[at] = static_cast<unsigned char>(code);
-            screen.colors[at] = static_cast<unsigned char>(colour);
-        }
+    }
 }
 
 // Recovers the area with the background and set that show the most cells exactly (or with
 // the layout's own when `choose` is false).
-recovered_screen match_area(const picture &source, const pixel_grid &grid, screen_layout layout,
-                            bool choose)
+recovered_screen match_area(const picture &source, pixel_grid &grid, screen_layout layout, bool choose)
 {
     const int cells = layout.rows * text_columns;
-    std::vector<cell_scan> scans;
+    const int chunk = chunk_rows(grid);
+    std::vector<cell_scan> scans;  // of the chosen background, when one chunk holds the area
     if (choose) {
         const std::vector<int> order = colours_by_frequency(grid, layout);
         int best = -1;
         for (std::size_t i = 0; i < order.size() && i < background_tries && best < cells; i++) {
-            std::vector<cell_scan> tried = scan_cells(grid, layout, order[i]);
-            const cell_count count = count_exact(grid, tried);
+            std::vector<cell_scan> tried;
+            cell_count count;
+            for (int first = 0; first < layout.rows; first += chunk) {
+                tried = scan_cells(grid, layout, order[i], first, std::min(chunk, layout.rows - first));
+                count_exact(grid, tried, count);
+            }
             for (int set = 0; set < 2; set++)
                 if (count.exact[set] > best) {
                     best = count.exact[set];
                     layout.background = order[i];
                     layout.charset = set;
-                    scans = tried;
+                    if (layout.rows <= chunk)
+                        scans = tried;
                 }
         }
     }
-    if (scans.empty())
-        scans = scan_cells(grid, layout, layout.background);
     recovered_screen screen;
     screen.layout = layout;
     fill_cells(source, grid, scans, screen);
@@ -561,7 +640,8 @@ recovered_screen recover_screen(const picture &source)
             continue;
         if (scale > 1 && !blocks_even(source, scale, cache))
             continue;
-        const pixel_grid grid = make_grid(source, scale, cache);
+        pixel_grid grid = make_grid(source, scale, cache);
+        const border_runs runs = survey(grid);
         screen_layout layout;
         layout.palette = palette;
         layout.scale = scale;
@@ -569,8 +649,8 @@ recovered_screen recover_screen(const picture &source)
         if (grid.width == text_width)
             areas.push_back({0, 0, grid.height / cell_pixels});
         else {
-            layout.border = grid.index[0];
-            areas = bordered_areas(grid, layout.border);
+            layout.border = runs.colour;
+            areas = bordered_areas(grid, runs);
         }
         for (const text_area &area : areas) {
             if (layout.border >= 0 && !border_even(grid, area, layout.border))
@@ -596,7 +676,9 @@ recovered_screen recover_with_layout(const picture &source, const screen_layout 
         return none;
     static thread_local nearest_cache cache;
     cache_reset(cache, palettes[layout.palette].rgb);
-    recovered_screen screen = match_area(source, make_grid(source, scale, cache), layout, false);
+    pixel_grid grid = make_grid(source, scale, cache);
+    survey(grid);
+    recovered_screen screen = match_area(source, grid, layout, false);
     screen.is_screen = true;
     return screen;
 }
