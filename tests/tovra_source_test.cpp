@@ -298,7 +298,8 @@ TEST_F(TovraSource, ReadsFieldsAsTheEditorDoes)
     for (const cells_case &row : cells_cases) {
         SCOPED_TRACE(row.why);
         temp_dir dir;
-        captured run = load_text(dir, head + row.cells + "\n1,2,3,4,\n};\n// META: 4 1 C64 upper\n");
+        captured run =
+            load_text(dir, head + row.cells + "\n1,2,3,4,\n};\n// META: 4 1 C64 upper\n");
         ASSERT_EQ(run.result, 0);
         EXPECT_EQ(cells_of(screen, 0, 4), row.codes);
         EXPECT_EQ(cells_of(colors, 0, 4), (bytes{1, 2, 3, 4}));

@@ -18,7 +18,7 @@ void print_with_name(std::FILE *stream, const char *path, const char *format, st
     std::vsnprintf(text, sizeof text, format, args);
     line += text;
     if (stream != stdout)
-        std::fflush(stdout);  // what progress lines wait comes first
+        std::fflush(stdout);  // held progress lines go first
     std::fwrite(line.data(), 1, line.size(), stream);
     if (stream != stdout || !progress_held)
         std::fflush(stream);
