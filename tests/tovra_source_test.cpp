@@ -290,16 +290,23 @@ const cells_case cells_cases[] = {
     {"a line break ends a field as a comma does", "7\n8\r\n9,10,", {7, 8, 9, 10}},
 };
 
+// Each row as the screen codes with more text after them, and as the colours that end the
+// file: the reader checks for the end of the text only on its last few characters.
 TEST_F(TovraSource, ReadsFieldsAsTheEditorDoes)
 {
+    const std::string head = "unsigned char f[]={\n1,2,\n";
     for (const cells_case &row : cells_cases) {
         SCOPED_TRACE(row.why);
         temp_dir dir;
-        const captured run = load_text(
-            dir, std::string("unsigned char f[]={\n1,2,\n") + row.cells + "\n1,2,3,4,\n};\n// META: 4 1 C64 upper\n");
+        captured run =
+            load_text(dir, head + row.cells + "\n1,2,3,4,\n};\n// META: 4 1 C64 upper\n");
         ASSERT_EQ(run.result, 0);
         EXPECT_EQ(cells_of(screen, 0, 4), row.codes);
         EXPECT_EQ(cells_of(colors, 0, 4), (bytes{1, 2, 3, 4}));
+        run = load_text(dir, "// META: 4 1 C64 upper\n" + head + "1,2,3,4,\n" + row.cells);
+        ASSERT_EQ(run.result, 0);
+        EXPECT_EQ(cells_of(screen, 0, 4), (bytes{1, 2, 3, 4}));
+        EXPECT_EQ(cells_of(colors, 0, 4), row.codes) << "at the end of the file";
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace {
 
+bool progress_held = false;
+
 void print_with_name(std::FILE *stream, const char *path, const char *format, std::va_list args)
 {
     char name[4096];
@@ -15,8 +17,11 @@ void print_with_name(std::FILE *stream, const char *path, const char *format, st
     char text[2048];
     std::vsnprintf(text, sizeof text, format, args);
     line += text;
+    if (stream != stdout)
+        std::fflush(stdout);  // held progress lines go first
     std::fwrite(line.data(), 1, line.size(), stream);
-    std::fflush(stream);
+    if (stream != stdout || !progress_held)
+        std::fflush(stream);
 }
 
 }  // namespace
@@ -52,4 +57,15 @@ void warning(const char *path, const char *format, ...)
     va_start(args, format);
     print_with_name(stderr, path, format, args);
     va_end(args);
+}
+
+void hold_progress()
+{
+    progress_held = true;
+}
+
+void release_progress()
+{
+    progress_held = false;
+    std::fflush(stdout);
 }

@@ -10,3 +10,12 @@ void progress(const char *path, const char *format, ...) __attribute__((format(p
 
 // Prints "<base name>: <text>" to standard error; the text carries its own "warn:"/"warning:".
 void warning(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Progress lines printed from here to release_progress wait in standard output's buffer instead
+// of going out one write each: loading a thousand frames with the lines going to a pipe took
+// longer for those writes than for the reading. A warning writes the waiting lines first, so
+// that the two streams keep their order.
+void hold_progress();
+
+// Writes out the waiting lines; every progress line is written at once again.
+void release_progress();

@@ -143,12 +143,28 @@ int find_frame(text_memory &in)
     return c == EOF ? EOF : next_character(in);
 }
 
-inline int read_field(text_memory &in, int c)
+template <class Text>
+inline int read_field(Text &in, int c)
 {
     int value = 0;
     if (!is_field_end(c))
         parse_getnumber(&value, in, c);
     return value;
+}
+
+// A field reads at most three characters after its first, and the next field's first comes
+// after them: four in all.
+constexpr std::ptrdiff_t field_reach = 4;
+
+// A cursor that never looks for the end of the text, for where the text surely holds
+// field_reach more characters.
+struct text_unchecked {
+    const unsigned char *next;
+};
+
+inline int text_get(text_unchecked &in)
+{
+    return *in.next++;
 }
 
 // Reads `count` fields starting with the character c into target, low eight bits each;
@@ -158,8 +174,22 @@ int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
     // A byte stored to target could be the cursor for all the compiler knows; a copy of it
     // whose address is never taken stays in registers.
     text_memory cursor = in;
-    for (std::size_t i = 0; i < count; i++) {
-        target[i] = static_cast<unsigned char>(read_field(cursor, c));
+    unsigned char *cell = target;
+    unsigned char *const cells_end = target + count;
+    // All but the last few fields of the file are read without a check of the end at every
+    // character: a field that starts before near_end has all it may read in the text.
+    const unsigned char *const near_end =
+        cursor.end - cursor.next >= field_reach ? cursor.end - field_reach + 1 : cursor.next;
+    for (; cell != cells_end && cursor.next < near_end; cell++) {
+        text_unchecked near{cursor.next};
+        *cell = static_cast<unsigned char>(read_field(near, c));
+        c = text_get(near);
+        cursor.next = near.next;
+        if (c <= '\r' && is_line_break(c))  // a digit, the common case, fails the first test
+            c = next_character(cursor);
+    }
+    for (; cell != cells_end; cell++) {
+        *cell = static_cast<unsigned char>(read_field(cursor, c));
         c = next_character(cursor);
     }
     in = cursor;
@@ -189,6 +219,7 @@ int load_tovra(const char *path)
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
     long long offset = 0;
     int frames = 0;
+    hold_progress();  // a line a frame
     for (;;) {
         int c = find_frame(in);
         if (c == EOF)
@@ -209,6 +240,7 @@ int load_tovra(const char *path)
         offset += frame_cells;
     }
     progress(path, "%d frames loaded.\n", frames);
+    release_progress();
     numframes = frames;
     return result_ok;
 }
