@@ -13,16 +13,21 @@
 
 #include "core/store.h"
 
-// Writes `content` into a fresh temporary file and returns its path.
-inline std::string write_temp_file(const std::vector<unsigned char> &content)
+// Writes `count` repetitions of `content` into a fresh temporary file and returns its path;
+// written a repetition at a time, so a long stream never stands whole in memory.
+inline std::string write_temp_file(const std::vector<unsigned char> &content, std::size_t count = 1)
 {
     char path[] = "/tmp/glyphor-bench-XXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0)
         std::abort();
     std::FILE *file = fdopen(fd, "wb");
-    if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size() ||
-        std::fclose(file) != 0)
+    if (file == nullptr)
+        std::abort();
+    for (std::size_t i = 0; i < count; i++)
+        if (std::fwrite(content.data(), 1, content.size(), file) != content.size())
+            std::abort();
+    if (std::fclose(file) != 0)
         std::abort();
     return path;
 }

@@ -14,26 +14,11 @@
 
 namespace {
 
-// Writes `count` repetitions of `unit` into a fresh temporary file and returns its path; written
-// a unit at a time, so the benchmark's peak memory is the reader's, not the stream's.
-std::string write_stream(const std::vector<unsigned char> &unit, std::size_t count)
-{
-    char path[] = "/tmp/glyphor-bench-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        std::abort();
-    std::FILE *file = fdopen(fd, "wb");
-    for (std::size_t i = 0; i < count; i++)
-        std::fwrite(unit.data(), 1, unit.size(), file);
-    std::fclose(file);
-    return path;
-}
-
 // Times a stream reader on `count` repetitions of `unit`.
 void run_reader(benchmark::State &state, int (*reader)(const char *), const std::vector<unsigned char> &unit)
 {
     const std::size_t count = static_cast<std::size_t>(state.range(0));
-    const std::string path = write_stream(unit, count);
+    const std::string path = write_temp_file(unit, count);
     time_load(state, reader, path);
     std::remove(path.c_str());
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(count * unit.size()));

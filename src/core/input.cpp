@@ -55,9 +55,11 @@ bool map_file(std::FILE *file, input_content &content, std::size_t limit)
     return true;
 }
 
+}  // namespace
+
 // Reads what is left of `file` into content.bytes, one byte past `limit` at most (which tells
 // a file of exactly `limit` bytes from a longer one).
-bool read_rest(std::FILE *file, input_content &content, std::size_t limit)
+bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit)
 {
     std::vector<unsigned char> &bytes = content.bytes;
     while (bytes.size() <= limit) {
@@ -77,14 +79,12 @@ bool read_rest(std::FILE *file, input_content &content, std::size_t limit)
     return std::ferror(file) == 0;
 }
 
-}  // namespace
-
 int input_read_all(const char *path, input_content &content, std::size_t limit)
 {
     std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    const bool read = map_file(file, content, limit) || read_rest(file, content, limit);
+    const bool read = map_file(file, content, limit) || input_read_rest(file, content, limit);
     const int error = errno;
     std::fclose(file);
     if (!read) {

@@ -24,6 +24,10 @@ struct input_content {
     input_content &operator=(const input_content &) = delete;
 };
 
+// Reads what is left of `file` into content.bytes, one byte past `limit` at most (so content.size
+// above `limit` tells a longer input); false when a read fails.
+bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit);
+
 // Puts all of `path` in `content`. Returns result_ok, result_cannot_open, or result_reported
 // after one error line when the input holds more than `limit` bytes (the rest is not read) or
 // a read fails.

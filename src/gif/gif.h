@@ -103,9 +103,13 @@ void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer
 // Learns the writer's palette from frame 0 as drawn at scale 1: a scaled picture has the same
 // colours in the same shares, and the quantiser's sampling is tuned to unscaled pictures.
 void learn_picture_palette(GifWriter &writer, const gif_extent &extent);
+
 // Creates the file and writes the header and the logical screen descriptor of `writer`'s size
 // and table size; on failure prints what gif_start prints and returns false.
 bool gif_open(GifWriter &writer, const char *path);
+
+// The loop count of an animation that never ends.
+constexpr int gif_loop_for_ever = 0;
 
 // What an image's graphic control block and descriptor say about it.
 constexpr int gif_no_disposal = 0;       // the decoder may do as it likes

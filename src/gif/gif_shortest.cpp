@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int loop_for_ever = 0;
 constexpr int min_code_size = 2;  // the least a GIF decoder accepts
 // Browsers show an image of 0 or 1 hundredths for 10; delays merge only where none is that short.
 constexpr int shortest_shown_delay = 2;
@@ -394,7 +393,7 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
     GifWriter writer{};
     writer.width = static_cast<std::int16_t>(extent.width);
     writer.height = static_cast<std::int16_t>(extent.height);
-    writer.loopcount = loop_for_ever;
+    writer.loopcount = gif_loop_for_ever;
     const colour_table table = make_table(extent, count_colours(extent), writer.palette);
     writer.colorcount = table.colours;
     writer.tablebits = table.bits - 1;

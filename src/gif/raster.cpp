@@ -34,7 +34,6 @@ constexpr int cell_pixels = 8;
 constexpr int text_width = screen_columns * cell_pixels;   // 320
 constexpr int pixel_bytes = 4;                              // red, green, blue, 0
 constexpr int set_bytes = 2048;                             // one character set of chargen
-constexpr int loop_for_ever = 0;
 constexpr int palette_colors = 32;
 constexpr int colour_mask = 0x0f;                           // colour bytes keep the index low
 
@@ -226,7 +225,7 @@ int save_gif_threads(const char *path, int threads)
         return result_reported;
     if (shortest)
         return save_gif_shortest(path, extent, threads);
-    GifWriter writer = gif_start(path, extent.width, extent.height, loop_for_ever, palette_colors);
+    GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
     if (threads > 0) {

@@ -138,25 +138,20 @@ constexpr std::size_t max_piped_picture_bytes = 256u << 20;
 
 // `file` as a stream that can be rewound: itself when it can seek, else a stream over its whole
 // content, which `held` keeps. Null with `error` set when the content is too large or unreadable.
-std::FILE *rewindable(std::FILE *file, std::vector<unsigned char> &held, std::string &error)
+std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
 {
     if (std::fseek(file, 0, SEEK_CUR) == 0)
         return file;
-    unsigned char block[1 << 16];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (held.size() + got > max_piped_picture_bytes) {
-            error = "a piped picture larger than 256 MiB";
-            break;
-        }
-        held.insert(held.end(), block, block + got);
-    }
-    if (error.empty() && std::ferror(file))
-        error = "cannot read the picture";
+    const bool read = input_read_rest(file, held, max_piped_picture_bytes);
     std::fclose(file);
+    if (!read)
+        error = "cannot read the picture";
+    else if (held.size > max_piped_picture_bytes)
+        error = "a piped picture larger than 256 MiB";
     if (!error.empty())
         return nullptr;
     static unsigned char nothing[1];  // fmemopen wants a buffer even for no bytes
-    std::FILE *memory = fmemopen(held.empty() ? nothing : held.data(), held.size(), "rb");
+    std::FILE *memory = fmemopen(held.size == 0 ? nothing : held.bytes.data(), held.size, "rb");
     if (memory == nullptr)
         error = "cannot read the picture";
     return memory;
@@ -187,7 +182,7 @@ int load_image(const char *path)
     std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    std::vector<unsigned char> held;
+    input_content held;
     std::string error;
     file = rewindable(file, held, error);
     loaded_frames loaded;
