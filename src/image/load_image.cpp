@@ -14,7 +14,7 @@
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
