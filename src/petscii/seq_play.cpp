@@ -93,14 +93,14 @@ void store_still(const char *path, const player &p)
         std::memcpy(&colors[p.first_scrolled * screen_columns], p.first_colours, visible);
     }
     inheight = static_cast<int>(rows);
-    numframes = 1;
+    store_loaded(1);
 }
 
 void store_animation(const char *path, const player &p)
 {
     const long long cells = static_cast<long long>(store_cells(path, 0, p.frames * editor_cells, editor_cells));
     inheight = editor_rows;
-    numframes = static_cast<int>(cells / editor_cells);
+    store_loaded(static_cast<int>(cells / editor_cells));
 }
 
 void print_code(player &p, unsigned char code)
