@@ -62,12 +62,12 @@ std::vector<frame_cells> saved_frames(int charset, bool (*same)(cell, cell, int)
 }
 
 struct run_state {
-    int inwidth, inheight, inchar, numframes, bgcolor, bordercolor, initdelayms, framedelayms;
+    int inwidth, inheight, inchar, numframes, animframes, bgcolor, bordercolor, initdelayms, framedelayms;
 };
 
 run_state current_state()
 {
-    return {inwidth, inheight, inchar, numframes, bgcolor, bordercolor, initdelayms, framedelayms};
+    return {inwidth, inheight, inchar, numframes, animframes, bgcolor, bordercolor, initdelayms, framedelayms};
 }
 
 void restore(const run_state &s)
@@ -76,6 +76,7 @@ void restore(const run_state &s)
     inheight = s.inheight;
     inchar = s.inchar;
     numframes = s.numframes;
+    animframes = s.animframes;
     bgcolor = s.bgcolor;
     bordercolor = s.bordercolor;
     initdelayms = s.initdelayms;
