@@ -48,7 +48,8 @@ private:
         if (shorter.size() > plain.size())
             report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
                       std::to_string(plain.size()) + "\n";
-        if (usemci != 0)
+        // A --clr2 still plays back as two frames: its first row, then the rest after the clear.
+        if (usemci != 0 && (animation || clrbeforeseq != 2))
             report += previewed(plain) + previewed(shorter);
         return report;
     }
