@@ -97,6 +97,13 @@ int run_options(int argc, char **argv)
             }
             argument = argv[++position];
         }
+        // The store is set up for the first option that may use it: --help and --version
+        // print and finish without its 2 MB, so they start as fast as a program can.
+        if (screen == nullptr && option->run != print_help && option->run != print_version &&
+            !store_allocate()) {
+            std::fprintf(stderr, "error: not enough memory for the screen store\n");
+            return exit_failure;
+        }
         switch (option->run(argument)) {
         case result_ok:
             break;
@@ -133,10 +140,6 @@ int run_glyphor(int argc, char **argv)
 {
     if (argc < 2) {
         print_usage();
-        return exit_failure;
-    }
-    if (!store_allocate()) {
-        std::fprintf(stderr, "error: not enough memory for the screen store\n");
         return exit_failure;
     }
     const int status = run_options(argc, argv);
