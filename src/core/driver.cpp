@@ -49,10 +49,13 @@ const option_entry option_table[] = {
     {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},
     {"--save-petmate",      true,  save_petmate},
+    {"--save-asm",          true,  save_asm},
+    {"--save-basic",        true,  save_basic},
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--shortest",          false, set_shortest},
+    {"--assembler",         true,  set_assembler},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
