@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/options.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 

@@ -13,7 +13,7 @@
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/png.h"

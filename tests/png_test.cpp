@@ -14,7 +14,7 @@
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "support/fixtures.h"
 #include "support/gif_reader.h"
 #include "support/png_reader.h"

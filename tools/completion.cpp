@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/options.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

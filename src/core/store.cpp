@@ -61,6 +61,12 @@ bool store_allocate()
     return true;
 }
 
+void store_loaded(int frames)
+{
+    numframes = frames;
+    animframes = 0;
+}
+
 void store_start_listing()
 {
     constexpr std::size_t listing_cells = 256 * screen_columns;
@@ -69,6 +75,7 @@ void store_start_listing()
     std::memset(colors, 255, listing_cells);
     inwidth = screen_columns;
     inheight = 1;
+    store_loaded(0);
 }
 
 void store_release()

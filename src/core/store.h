@@ -31,8 +31,14 @@ extern int paletteindex;            // colours of PNG and GIF saves: an entry of
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();
 
+// What every load that replaces the picture does: the store now holds `frames` frames
+// (0 for a single picture the loader does not count), and an earlier --mergeanim or
+// --mergeloops no longer marks them as an animation.
+void store_loaded(int frames);
+
 // Lays blank cells without a colour (screen code 32, colour 255) over the first 256 rows of
-// 40 cells, and makes the picture 40 wide and 1 high: the start of a stream or directory load.
+// 40 cells, and makes the picture 40 wide and 1 high, a single one: the start of a stream or
+// directory load.
 void store_start_listing();
 
 // Releases both buffers and puts the run state back to its initial values.

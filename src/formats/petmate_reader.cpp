@@ -348,7 +348,7 @@ int load_petmate(const char *path)
     bgcolor = first.background;
     bordercolor = first.border;
     inchar = first.charset;
-    numframes = static_cast<int>(loaded);
+    store_loaded(static_cast<int>(loaded));
     progress(path, "%d screen%s loaded (width: %d, height: %d).\n", numframes,
              numframes == 1 ? "" : "s", inwidth, inheight);
     return result_ok;

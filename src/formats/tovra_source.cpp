@@ -241,7 +241,7 @@ int load_tovra(const char *path)
     }
     progress(path, "%d frames loaded.\n", frames);
     release_progress();
-    numframes = frames;
+    store_loaded(frames);
     return result_ok;
 }
 

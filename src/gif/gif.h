@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "core/output.h"
-
-// The 16 C64 colours as red, green, blue.
-extern const unsigned char cbmcolors[16][3];
+#include "core/palettes.h"
 
 // Draws frame 0, or every animation frame, into a GIF file; result_ok or a failure result.
 // Uses every core the process may run on.

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "gif/gif_fast.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

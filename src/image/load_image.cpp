@@ -14,7 +14,7 @@
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
@@ -204,7 +204,7 @@ int load_image(const char *path)
     bgcolor = loaded.layout.background;
     if (loaded.exact && loaded.layout.border >= 0)
         bordercolor = loaded.layout.border;
-    numframes = loaded.frames;
+    store_loaded(loaded.frames);
     report(path, loaded);
     return result_ok;
 }
