@@ -64,6 +64,11 @@ const route_case route_cases[] = {
     {"WithoutSuchASaveMessagesStayOnStandardOutput", {"--save-utf8", "x.txt"}, true},
 };
 
+void PrintTo(const route_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class Routing : public ::testing::TestWithParam<route_case> {};
 
 TEST_P(Routing, MessagesGoWhereTheDataIsNot)

@@ -1,14 +1,19 @@
 // PETSCII as Unicode text: --save-utf8 and --save-ansi write what --load-utf8 reads back into a
 // store that draws the same picture; the text itself, line by line; the loader's choices.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "c64/c64.h"
 #include "core/output.h"
 #include "core/store.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "petscii/text.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
@@ -192,6 +197,11 @@ const load_case load_cases[] = {
      "(the first is U+00E9)\n"},
 };
 
+void PrintTo(const load_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TextLoad : public StoreParamTest<load_case> {};
 
 TEST_P(TextLoad, ReadsTheText)
@@ -237,6 +247,74 @@ TEST_F(Text, TextLargerThanTheStoreIsCut)
     write_text(path, std::string(store_bytes + 10, '\n'));
     const captured run = capture([&] { return load_utf8(path.c_str()); });
     EXPECT_NE(run.err.find("more text than the store holds"), std::string::npos) << run.err;
+}
+
+// Written to a terminal, an animation plays: the screen cleared once, each frame drawn from the
+// top left corner, no form feeds; the same save to a file parts the frames with form feed lines.
+TEST_F(Text, AnimationPlaysInATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    fill_every_code(2, 1, 3, 0x41);
+    initdelayms = 0;
+    framedelayms = 0;
+    ASSERT_EQ(capture([&] { return save_ansi(terminal.c_str()); }).result, result_ok);
+    std::string shown;
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char block[4096];
+    for (ssize_t got; (got = read(master, block, sizeof block)) > 0;)
+        shown.append(block, static_cast<std::size_t>(got));
+    close(master);
+    EXPECT_EQ(shown.rfind("\x1b[2J\x1b[H", 0), 0u) << shown;
+    std::size_t homes = 0;
+    for (std::size_t at = 0; (at = shown.find("\x1b[H", at)) != std::string::npos; at++)
+        homes++;
+    EXPECT_EQ(homes, 3u);
+    EXPECT_EQ(shown.find('\f'), std::string::npos);
+
+    temp_dir dir;
+    const std::string path = dir.file("night.ans");
+    ASSERT_EQ(capture([&] { return save_ansi(path.c_str()); }).result, result_ok);
+    const std::string text = text_of(path);
+    EXPECT_EQ(text.find("\x1b[H"), std::string::npos);
+    EXPECT_NE(text.find("\x1b[0m\n\f\n"), std::string::npos);
+}
+
+// The README's table of reversed codes that plain text draws unreversed holds exactly those
+// codes: the row for both sets and the row of each set.
+TEST(TextReadme, TableOfUnreversedCellsIsTrue)
+{
+    const bytes readme = read_file(source_path("README.md"));
+    const std::string text(readme.begin(), readme.end());
+    const std::size_t table = text.find("| Set | Reversed codes written as the glyph they reverse |");
+    ASSERT_NE(table, std::string::npos);
+    std::set<int> listed[3];  // both, upper case, lower case
+    const char *const rows[] = {"\n| both | ", "\n| upper case | ", "\n| lower case | "};
+    const std::regex code("\\$([0-9A-F]{2})(-\\$([0-9A-F]{2}))?");
+    for (int r = 0; r < 3; r++) {
+        const std::size_t start = text.find(rows[r], table);
+        ASSERT_NE(start, std::string::npos) << rows[r];
+        const std::string row = text.substr(start + 1, text.find('\n', start + 1) - start - 1);
+        for (std::sregex_iterator m(row.begin(), row.end(), code), end; m != end; ++m) {
+            const int first = std::stoi((*m)[1], nullptr, 16);
+            const int last = (*m)[3].matched ? std::stoi((*m)[3], nullptr, 16) : first;
+            for (int c = first; c <= last; c++)
+                listed[r].insert(c);
+        }
+    }
+    for (int set = 0; set < 2; set++) {
+        SCOPED_TRACE(set == 0 ? "upper case" : "lower case");
+        std::set<int> unreversed;
+        for (int c = 0x80; c < screen_codes; c++)
+            if (screentounicode[set][c] == screentounicode[set][c & 0x7f])
+                unreversed.insert(c);
+        std::set<int> in_readme = listed[0];
+        in_readme.insert(listed[1 + set].begin(), listed[1 + set].end());
+        EXPECT_EQ(in_readme, unreversed);
+    }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "petscii/text.h"
 
 namespace {
@@ -337,7 +337,7 @@ int load_utf8(const char *path)
     inchar = set;
     bgcolor = background;
     bordercolor = picture.coloured ? background : plain_text_colour;
-    numframes = frames;
+    store_loaded(frames);
     progress(path, "loaded %d frame%s of %dx%d (%s).\n", frames, frames == 1 ? "" : "s", inwidth,
              inheight, set != 0 ? "lowercase" : "uppercase");
     return result_ok;

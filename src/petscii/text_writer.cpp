@@ -10,7 +10,7 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "petscii/text.h"
 
 namespace {
