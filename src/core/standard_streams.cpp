@@ -49,8 +49,10 @@ void messages_to_standard_error()
         return;
     std::fflush(stdout);
     data_output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (data_output >= 0)
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+    if (data_output >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+        close(data_output);  // no standard error: the messages stay where they were
+        data_output = -1;
+    }
 }
 
 void messages_back_to_standard_output()

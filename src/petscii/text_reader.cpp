@@ -21,6 +21,7 @@ constexpr unsigned char reverse_bit = 0x80;
 constexpr unsigned char blank_code = 0x20;
 constexpr char32_t replacement = 0xfffd;  // what a byte that is no UTF-8 reads as
 constexpr char32_t byte_order_mark = 0xfeff;
+constexpr std::size_t most_parameters = 32;  // of one control sequence; the rest are passed over
 constexpr int no_colour = -1;             // the terminal's own colour: no SGR code set one
 // Plain text has no colours: the C64's own at power-on, light blue on blue.
 constexpr int plain_text_colour = 14;
@@ -35,7 +36,9 @@ struct text_cell {
 // The text read: frames of rows of cells.
 struct text_picture {
     std::vector<std::vector<std::vector<text_cell>>> frames;
-    std::size_t kept = 0;   // cells, rows and frames kept: at most store_bytes
+    std::size_t cells = 0;  // cells, rows and frames kept: each at most store_bytes
+    std::size_t rows = 0;
+    std::size_t frame_count = 0;
     bool cut = false;       // the text holds more than that
     bool coloured = false;  // an SGR code set a colour somewhere
 };
@@ -133,7 +136,7 @@ char read_escape(const unsigned char *data, std::size_t size, std::size_t &at, p
             if (value < 100000)
                 value = value * 10 + (c - '0');
             digits = true;
-        } else if (c == ';' || c == ':') {
+        } else if ((c == ';' || c == ':') && parameters.size() < most_parameters) {
             parameters.push_back(digits ? value : 0);
             value = 0;
             digits = false;
@@ -151,13 +154,13 @@ char read_escape(const unsigned char *data, std::size_t size, std::size_t &at, p
 
 // Whether one more cell, row or frame may be kept: no more than the store can take, so that a
 // text of nothing but line feeds costs no more memory than a full picture.
-bool keep_one(text_picture &picture)
+bool keep_one(text_picture &picture, std::size_t &kept)
 {
-    if (picture.kept >= store_bytes) {
+    if (kept >= store_bytes) {
         picture.cut = true;
         return false;
     }
-    picture.kept++;
+    kept++;
     return true;
 }
 
@@ -170,7 +173,7 @@ void read_text(const unsigned char *data, std::size_t size, text_picture &pictur
     std::vector<text_cell> row;
     bool row_open = false;
     const auto end_row = [&] {
-        if (keep_one(picture))
+        if (keep_one(picture, picture.rows))
             frame.push_back(std::move(row));
         row = {};
         row_open = false;
@@ -178,7 +181,7 @@ void read_text(const unsigned char *data, std::size_t size, text_picture &pictur
     const auto end_frame = [&] {
         if (row_open)
             end_row();
-        if (!frame.empty() && keep_one(picture))
+        if (!frame.empty() && keep_one(picture, picture.frame_count))
             picture.frames.push_back(std::move(frame));
         frame = {};
     };
@@ -199,7 +202,7 @@ void read_text(const unsigned char *data, std::size_t size, text_picture &pictur
             continue;
         } else {
             row_open = true;
-            if (keep_one(picture))
+            if (keep_one(picture, picture.cells))
                 row.push_back({c, pen.foreground, pen.background});
         }
     }
