@@ -50,10 +50,13 @@ const option_entry option_table[] = {
     {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},
     {"--save-petmate",      true,  save_petmate},
+    {"--save-asm",          true,  save_asm},
+    {"--save-basic",        true,  save_basic},
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--shortest",          false, set_shortest},
+    {"--assembler",         true,  set_assembler},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -107,6 +110,13 @@ int run_options(int argc, char **argv)
             }
             argument = argv[++position];
         }
+        // The store is set up for the first option that may use it: --help and --version
+        // print and finish without its 2 MB, so they start as fast as a program can.
+        if (screen == nullptr && option->run != print_help && option->run != print_version &&
+            !store_allocate()) {
+            std::fprintf(stderr, "error: not enough memory for the screen store\n");
+            return exit_failure;
+        }
         if (refuses_empty_store(*option, argument))
             return exit_failure;
         switch (option->run(argument)) {
@@ -145,10 +155,6 @@ int run_glyphor(int argc, char **argv)
 {
     if (argc < 2) {
         print_usage();
-        return exit_failure;
-    }
-    if (!store_allocate()) {
-        std::fprintf(stderr, "error: not enough memory for the screen store\n");
         return exit_failure;
     }
     const int status = run_options(argc, argv);
