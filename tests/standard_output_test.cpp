@@ -81,8 +81,9 @@ TEST_P(Routing, MessagesGoWhereTheDataIsNot)
     const std::string first_message = "still.c: width: 40 height: 25";
     const std::string &messages = c.messages_on_stdout ? run.out : run.err;
     EXPECT_EQ(messages.rfind(first_message, 0), 0u) << messages;
-    if (!c.messages_on_stdout)
+    if (!c.messages_on_stdout) {
         EXPECT_EQ(run.out.find(first_message), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, Routing, ::testing::ValuesIn(route_cases),
