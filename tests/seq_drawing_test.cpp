@@ -1,6 +1,7 @@
 // The C64's own screen editor judges the SEQ streams: printed through CHROUT from a cleared,
 // homed screen, a stream must draw exactly the store's picture, or each animation frame in
-// turn, without ever scrolling the screen.
+// turn, without ever scrolling the screen. A stream with MCI commands previewed with --mci
+// --play-seq shows the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +11,7 @@
 #include "core/store.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
+#include "support/played_store.h"
 #include "support/seq_machine.h"
 #include "support/seq_pictures.h"
 #include "support/store_test_fixture.h"
@@ -42,7 +44,17 @@ private:
         if (shorter.size() > plain.size())
             report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
                       std::to_string(plain.size()) + "\n";
+        if (usemci != 0)
+            report += previewed(plain) + previewed(shorter);
         return report;
+    }
+
+    // A stream with MCI commands previewed with --mci --play-seq shows the callers' screen:
+    // the store it was saved from.
+    static std::string previewed(const bytes &stream)
+    {
+        const std::string differences = played_back_differences(stream);
+        return differences.empty() ? "" : "--mci --play-seq: " + differences + "\n";
     }
 
     // What a board with MCI commands sends on to the caller: the stream without its commands,

@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "petscii/mci.h"
 #include "petscii/petscii.h"
 
 namespace {
@@ -138,6 +139,18 @@ void handle(editor &e, int code)
     }
 }
 
+// With --mci the board's commands are taken out first; the picture has no use for its pauses.
+// At the end of the stream (code EOF) a command left incomplete is handled as it stands.
+void handle_from_board(editor &e, mci_reader &mci, int code)
+{
+    unsigned char shown[mci_shown_max];
+    int pause_ms;
+    const int n = code == EOF ? mci_finish(mci, shown)
+                              : mci_read(mci, static_cast<unsigned char>(code), shown, &pause_ms);
+    for (int i = 0; i < n; i++)
+        handle(e, shown[i]);
+}
+
 }  // namespace
 
 int load_seq(const char *path)
@@ -148,12 +161,16 @@ int load_seq(const char *path)
     store_start_listing();
 
     editor e = {path, 0, 0, 0, no_color, false, 0, false};
+    mci_reader mci = {};
     for (;;) {
         e.position++;
         const int code = std::fgetc(file);
+        if (usemci != 0)
+            handle_from_board(e, mci, code);
+        else if (code != EOF)
+            handle(e, code);
         if (code == EOF)
             break;
-        handle(e, code);
     }
     if (std::ferror(file))
         warning(path, "warn: read error at position %llu (%s), the rest is not loaded.\n",

@@ -8,16 +8,10 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "petscii/mci.h"
 #include "petscii/petscii.h"
 
 namespace {
-
-constexpr unsigned char mci_command = 92;  // backslash in ASCII, the pound sign in PETSCII
-constexpr unsigned char mci_normal = 78;   // N: back to normal output
-constexpr unsigned char mci_sleep = 83;    // S and a digit: pause
-constexpr unsigned char digit_zero = 48;
-constexpr unsigned mci_long_step_ms = 300;  // one S9
-constexpr unsigned mci_short_step_ms = 33;  // one step of the digit of a shorter pause
 
 constexpr int ms_per_video_frame = 20;     // PAL
 constexpr unsigned player_load_address = 0x0801;
@@ -47,14 +41,14 @@ void put_mci(byte_list &out, unsigned char command, unsigned char digit)
 void put_delay(byte_list &out, unsigned ms)
 {
     for (; ms >= mci_long_step_ms; ms -= mci_long_step_ms) {
-        put_mci(out, mci_sleep, digit_zero + 9);
+        put_mci(out, mci_sleep, mci_digit_zero + 9);
         out.push_back(case_byte());  // the set already in use: keeps the screen unchanged
     }
     if (ms >= mci_short_step_ms) {
-        put_mci(out, mci_sleep, static_cast<unsigned char>(digit_zero + ms / mci_short_step_ms));
+        put_mci(out, mci_sleep, static_cast<unsigned char>(mci_digit_zero + ms / mci_short_step_ms));
         out.push_back(case_byte());
     }
-    put_mci(out, mci_sleep, digit_zero);
+    put_mci(out, mci_sleep, mci_digit_zero);
     put_mci(out, mci_normal, 0);
 }
 
