@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,34 @@ TEST(HostileWorkspace, ValuesCostLittleMoreThanTheText)
             EXPECT_LT(result.peak_kib, 400 * mib);
         }
         std::printf("%s: peak %ld KiB for %zu bytes\n", w.name, result.peak_kib, size);
+    }
+}
+
+// Streams that no picture ends: noise, whose bytes are millions of warnings, and one that never
+// ends. Each gives a few lines and ends, the picture as far as it was read kept.
+TEST(HostileStream, NoiseAndEndlessStreamsEndInAFewLines)
+{
+    const struct {
+        const char *option;
+        const char *input;
+        const char *warning;  // a line of standard error
+    } streams[] = {
+        {"--load-seq", "noise.seq", "more unhandled petscii codes not shown.\n"},
+        {"--load-seq", "/dev/zero", "zero: warn: more than 64 MiB of stream, the rest is not loaded.\n"},
+        {"--play-seq", "/dev/zero", "zero: warn: more than 64 MiB of stream, the rest is not played.\n"},
+    };
+    temp_dir dir;
+    std::mt19937 rng(28);
+    bytes noise(8 << 20);
+    for (std::uint8_t &b : noise)
+        b = static_cast<std::uint8_t>(rng());
+    write_file(dir.file("noise.seq"), noise);
+    for (const auto &stream : streams) {
+        SCOPED_TRACE(std::string(stream.option) + " " + stream.input);
+        const run_result result = run_glyphor_child({stream.option, stream.input}, dir.path, 0, 60);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 40) << result.err;
+        EXPECT_NE(result.err.find(stream.warning), std::string::npos) << result.err;
     }
 }
 
