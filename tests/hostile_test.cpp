@@ -84,7 +84,7 @@ protected:
         const run_result failed =
             run_glyphor_child(save_to(target), dir.path, file_size_limit);
         EXPECT_EQ(failed.status, 255);
-        // Some savers say on stdout that they cannot create their file; none may claim success.
+        // What the load printed comes first; no failed save may claim success.
         const std::string progress_line = saved.out.substr(loaded.out.size());
         EXPECT_EQ(failed.out.substr(0, loaded.out.size()), loaded.out);
         if (!progress_line.empty()) {
@@ -98,12 +98,12 @@ protected:
 
 TEST_P(HostileSave, DiskFullDeviceIsAWriteError)
 {
-    expect_failure("/dev/full", "error: could not write '/dev/full'\n");
+    expect_failure("/dev/full", "error: could not write '/dev/full': No space left on device\n");
 }
 
 TEST_P(HostileSave, MissingFolderCannotBeOpened)
 {
-    expect_failure("missing/out", "error: could not open 'missing/out'\n");
+    expect_failure("missing/out", "error: could not open 'missing/out': No such file or directory\n");
 }
 
 // Root may write into any folder of its own, so the unwritable folders are ones no user can
@@ -111,18 +111,19 @@ TEST_P(HostileSave, MissingFolderCannotBeOpened)
 TEST_P(HostileSave, FolderBelowARegularFileCannotBeOpened)
 {
     write_text(dir.file("plain"), "a file, not a folder");
-    expect_failure("plain/out", "error: could not open 'plain/out'\n");
+    expect_failure("plain/out", "error: could not open 'plain/out': Not a directory\n");
 }
 
 TEST_P(HostileSave, ProcFolderCannotBeOpened)
 {
-    expect_failure("/proc/glyphor-out", "error: could not open '/proc/glyphor-out'\n");
+    expect_failure("/proc/glyphor-out",
+                   "error: could not open '/proc/glyphor-out': No such file or directory\n");
 }
 
 TEST_P(HostileSave, TargetThatIsAFolderCannotBeOpened)
 {
     std::filesystem::create_directory(dir.file("folder"));
-    expect_failure("folder", "error: could not open 'folder'\n");
+    expect_failure("folder", "error: could not open 'folder': Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
 }
 
@@ -130,7 +131,7 @@ TEST_P(HostileSave, TargetThatIsAFolderCannotBeOpened)
 TEST_P(HostileSave, FullDiskKeepsTheOldFile)
 {
     write_text(dir.file("old.out"), "the earlier output, which must survive");
-    expect_failure("old.out", "error: could not write 'old.out'\n", 1);
+    expect_failure("old.out", "error: could not write 'old.out': File too large\n", 1);
     const bytes old = read_file(dir.file("old.out"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "the earlier output, which must survive");
 }
@@ -177,8 +178,8 @@ struct loader_row {
 };
 
 const loader_row loader_rows[] = {
-    {"--load-tovra", giant_file::refused},
-    {"--load-tovra-prg", giant_file::refused},
+    {"--load-tovra", giant_file::refused, false},
+    {"--load-tovra-prg", giant_file::refused, false},
     {"--load-screen", giant_file::read_as_needed},
     {"--load-colors", giant_file::read_as_needed},
     {"--load-sorvi-screen", giant_file::read_through},
@@ -223,7 +224,7 @@ TEST_P(HostileLoad, FolderCannotBeOpened)
     const run_result result = run_glyphor_child({GetParam(), "folder"}, dir.path);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: could not open 'folder'\n");
+    EXPECT_EQ(result.err, "error: could not open 'folder': Is a directory\n");
 }
 
 // /dev/null is a character device, read in place: it must load as an empty file does.

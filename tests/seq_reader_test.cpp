@@ -228,11 +228,14 @@ TEST(SeqReaderCli, UnreadableInputsCannotBeOpened)
 {
     temp_dir dir;
     std::filesystem::create_directory(dir.file("folder"));
-    for (const char *path : {"no/such.seq", "folder"}) {
-        SCOPED_TRACE(path);
-        const run_result r = run_glyphor_child({"--load-seq", path}, dir.path);
+    const struct {
+        const char *path, *reason;
+    } inputs[] = {{"no/such.seq", "No such file or directory"}, {"folder", "Is a directory"}};
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.path);
+        const run_result r = run_glyphor_child({"--load-seq", input.path}, dir.path);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, std::string("error: could not open '") + path + "'\n");
+        EXPECT_EQ(r.err, std::string("error: could not open '") + input.path + "': " + input.reason + "\n");
         EXPECT_EQ(r.out, "");
     }
 }

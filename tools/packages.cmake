@@ -37,3 +37,17 @@ function(glyphor_stop_if_missing)
     message(FATAL_ERROR "${glyphor_missing_lines}As root: apt-get install ${packages} (or ./run demo, which installs them)")
   endif()
 endfunction()
+
+# The static archive beside each shared library of `ARGN`, into `out`: Debian's -dev packages
+# ship both (libpng.a beside libpng.so).
+function(glyphor_static_archives out)
+  set(archives "")
+  foreach(library IN LISTS ARGN)
+    string(REGEX REPLACE "\\.so$" ".a" archive "${library}")
+    if(NOT EXISTS "${archive}")
+      message(FATAL_ERROR "${archive} not found: the static glyphor needs it; configure with -DGLYPHOR_STATIC=OFF to link ${library}")
+    endif()
+    list(APPEND archives ${archive})
+  endforeach()
+  set(${out} ${archives} PARENT_SCOPE)
+endfunction()

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "c64/c64.h"
+#include "core/messages.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -49,10 +50,13 @@ const option_entry option_table[] = {
     {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},
     {"--save-petmate",      true,  save_petmate},
+    {"--save-asm",          true,  save_asm},
+    {"--save-basic",        true,  save_basic},
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--shortest",          false, set_shortest},
+    {"--assembler",         true,  set_assembler},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -65,6 +69,16 @@ constexpr int exit_failure = -1;  // 255 as the shell sees it
 void print_usage()
 {
     std::printf(usage_text, __DATE__);
+}
+
+// Every save refuses an empty store alike, before it opens its file: with no width or no rows
+// there is nothing to write that any program could show.
+bool refuses_empty_store(const option_entry &option, const char *argument)
+{
+    if (std::strncmp(option.name, "--save-", 7) != 0 || (inwidth > 0 && inheight > 0))
+        return false;
+    warning(argument, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
+    return true;
 }
 
 const option_entry *find_option(const char *word)
@@ -82,6 +96,8 @@ int run_options(int argc, char **argv)
         const option_entry *option = find_option(word);
         if (option == nullptr) {
             std::fprintf(stderr, "unknown option: '%s'\n", word);
+            if (const char *nearest = nearest_option(word))
+                std::fprintf(stderr, "did you mean %s?\n", nearest);
             std::fflush(stderr);
             print_usage();
             return exit_failure;
@@ -94,6 +110,15 @@ int run_options(int argc, char **argv)
             }
             argument = argv[++position];
         }
+        // The store is set up for the first option that may use it: --help and --version
+        // print and finish without its 2 MB, so they start as fast as a program can.
+        if (screen == nullptr && option->run != print_help && option->run != print_version &&
+            !store_allocate()) {
+            std::fprintf(stderr, "error: not enough memory for the screen store\n");
+            return exit_failure;
+        }
+        if (refuses_empty_store(*option, argument))
+            return exit_failure;
         switch (option->run(argument)) {
         case result_ok:
             break;
@@ -102,10 +127,10 @@ int run_options(int argc, char **argv)
         case result_reported:
             return exit_failure;
         case result_cannot_write:
-            std::fprintf(stderr, "error: could not write '%s'\n", argument);
+            std::fprintf(stderr, "error: could not write '%s': %s\n", argument, std::strerror(failure_errno));
             return exit_failure;
         default:
-            std::fprintf(stderr, "error: could not open '%s'\n", argument);
+            std::fprintf(stderr, "error: could not open '%s': %s\n", argument, std::strerror(failure_errno));
             return exit_failure;
         }
     }
@@ -130,10 +155,6 @@ int run_glyphor(int argc, char **argv)
 {
     if (argc < 2) {
         print_usage();
-        return exit_failure;
-    }
-    if (!store_allocate()) {
-        std::fprintf(stderr, "error: not enough memory for the screen store\n");
         return exit_failure;
     }
     const int status = run_options(argc, argv);

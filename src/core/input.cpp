@@ -19,11 +19,14 @@ constexpr std::size_t read_block_bytes = 1 << 16;
 std::FILE *input_open(const char *path)
 {
     std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        failure_errno = errno;
         return nullptr;
+    }
     struct stat status;
     if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
         std::fclose(file);
+        failure_errno = EISDIR;
         return nullptr;
     }
     return file;
