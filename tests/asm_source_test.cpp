@@ -4,6 +4,7 @@
 // from its manual.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ struct picture_case {
     int frames;           // 0: a still picture
     int inchar;
 };
+
+void PrintTo(const picture_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const picture_case pictures[] = {
     {"StillUpperCase", "examples/still-upper.c", 0, 0},
