@@ -52,13 +52,19 @@ const bytes unhandled_codes = {0,   1,   2,   3,   4,   6,   7,   8,   9,   10, 
                                15,  16,  19,  20,  21,  22,  23,  24,  25,  26,  27,  128,
                                130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 143, 148};
 
+// The first ten are shown, then one line counts the rest.
 std::string unhandled_warnings(const bytes &codes)
 {
     std::string text;
-    for (std::size_t i = 0; i < codes.size(); i++) {
-        char line[100];
+    char line[100];
+    for (std::size_t i = 0; i < codes.size() && i < 10; i++) {
         std::snprintf(line, sizeof line, "t.seq: warn: unhandled petscii code $%02x at position %zu.\n",
                       codes[i], i + 1);
+        text += line;
+    }
+    if (codes.size() > 10) {
+        std::snprintf(line, sizeof line, "t.seq: warn: %zu more unhandled petscii codes not shown.\n",
+                      codes.size() - 10);
         text += line;
     }
     return text;

@@ -127,10 +127,12 @@ int run_options(int argc, char **argv)
         case result_reported:
             return exit_failure;
         case result_cannot_write:
-            std::fprintf(stderr, "error: could not write '%s': %s\n", argument, std::strerror(failure_errno));
+            std::fprintf(stderr, "error: could not write '%s': %s\n", argument,
+                         std::strerror(failure_errno));
             return exit_failure;
         default:
-            std::fprintf(stderr, "error: could not open '%s': %s\n", argument, std::strerror(failure_errno));
+            std::fprintf(stderr, "error: could not open '%s': %s\n", argument,
+                         std::strerror(failure_errno));
             return exit_failure;
         }
     }
