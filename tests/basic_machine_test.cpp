@@ -214,4 +214,25 @@ TEST_F(BasicProgram, ListsBackToTheSameTokens)
     check(basic_program_of_store());
 }
 
+using BasicSave = StoreTest;
+
+// BASIC's memory ends at $A000: a longer program could not be LOADed whole, so none is written.
+TEST_F(BasicSave, RefusesAProgramTooLargeForBasicMemory)
+{
+    inwidth = 40;
+    inheight = 25;
+    numframes = animframes = 40;
+    for (int i = 0; i < 40 * 1000; i++) {
+        screen[i] = static_cast<unsigned char>(i * 7 + i / 1000 * 3);
+        colors[i] = static_cast<unsigned char>(i / 2 + i / 1000);
+    }
+    temp_dir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(save_basic(dir.file("big.prg").c_str()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("big.prg: error: a BASIC program of ", 0), 0u) << err;
+    EXPECT_NE(err.find("does not fit in the C64's BASIC memory ($0801-$9fff)"), std::string::npos);
+    EXPECT_EQ(files_in(dir.path), std::vector<std::string>{});
+}
+
 }  // namespace

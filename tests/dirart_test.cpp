@@ -246,7 +246,7 @@ TEST(DirArtCli, UnopenableOutputFailsAfterTheCheck)
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(result.err, "warn: width not set, using 40\n"
                               "out: warn: illegal charcode 22 at pos 0 in line 0.\n"
-                              "error: could not open 'no/such/out'\n");
+                              "error: could not open 'no/such/out': No such file or directory\n");
     }
 }
 

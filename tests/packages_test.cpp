@@ -188,10 +188,15 @@ const run_case run_cases[] = {
      "sudo apt-get install libgif-dev 64tass\n"},
     {"UserNeedsOnlyTheCommandsOwnPackages", "demo", "1000", "64tass libbenchmark-dev", "0", 0,
      "cmake --workflow --preset demo\n", "", ""},
-    {"FailedInstallBuildsNothing", "demo", "0", "libgif-dev", "100", 100, "apt-get update -qq\n",
-     "./run demo: installing libgif-dev\n", ""},
+    {"FailedInstallShowsWhatAptSaidAndBuildsNothing", "demo", "0", "libgif-dev", "100", 100,
+     "apt-get update -qq\n", "./run demo: installing libgif-dev\n", "apt-get says update\n"},
     {"UnknownCommand", "install", "0", "", "0", 2, "", "", "usage: ./run demo|test|bench\n"},
 };
+
+void PrintTo(const run_case &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 class RunScript : public testing::TestWithParam<run_case> {};
 
@@ -201,10 +206,12 @@ TEST_P(RunScript, InstallsOrNamesTheMissingPackagesBeforeBuilding)
     temp_dir dir;
     const std::string calls = dir.file("calls");
     const std::pair<const char *, std::string> fakes[] = {
+        // Like dpkg-query -W, it fails when a package it is asked about is not installed.
         {"dpkg-query", "for word; do [[ $word == -* || \" $FAKE_MISSING \" == *\" $word \"* ]] || "
-                       "echo \"$word=ii \"; done"},
+                       "echo \"$word=ii \"; done; [[ -z $FAKE_MISSING ]]"},
         {"id", "echo \"$FAKE_UID\""},
-        {"apt-get", "echo \"apt-get $*\" >> \"$FAKE_CALLS\"; exit \"$FAKE_APT_STATUS\""},
+        {"apt-get", "echo \"apt-get $*\" >> \"$FAKE_CALLS\"; echo \"apt-get says $1\"; "
+                    "exit \"$FAKE_APT_STATUS\""},
         {"cmake", "echo \"cmake $*\" >> \"$FAKE_CALLS\""},
     };
     for (const auto &[name, body] : fakes) {

@@ -80,6 +80,13 @@ void store_start_listing()
     store_loaded(0);
 }
 
+void warn_frames_not_merged(const char *path)
+{
+    if (numframes > 1 && animframes == 0)
+        warning(path, "warning: %d frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+                numframes);
+}
+
 void store_release()
 {
     delete[] screen;

@@ -42,6 +42,10 @@ void store_loaded(int frames);
 // directory load.
 void store_start_listing();
 
+// One warning, for a save that can write an animation, when the store holds several frames not
+// marked as one: only frame 0 is saved.
+void warn_frames_not_merged(const char *path);
+
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();
 

@@ -29,6 +29,10 @@ const assembler_dialect dialects[] = {
 };
 constexpr std::size_t dialect_count = sizeof dialects / sizeof dialects[0];
 
+// A row longer than this goes on over several lines: dasm takes lines of at most 512
+// characters, which 126 values already fill.
+constexpr int values_per_line = 40;
+
 // $D018 with the video matrix at $0400, as the KERNAL sets it: character ROM at $1000 for the
 // upper case/graphics set, $1800 for the lower/upper case set.
 constexpr unsigned vic_memory_upper_case = 0x15;
@@ -54,22 +58,24 @@ void put_constant(std::FILE *out, const assembler_dialect &d, const char *name,
     std::fputc('\n', out);
 }
 
-// One block: the label, then a line of `inwidth` bytes for each row of the frame.
+// One block: the label, then a line of bytes for each row of the frame (several for a row of
+// more than values_per_line cells).
 void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
                const unsigned char *cells)
 {
     const std::string label = std::string(kind) + "_" + std::to_string(frame);
     std::fprintf(out, d.label, label.c_str());
-    for (int row = 0; row < inheight; row++) {
-        std::string line = std::string("\t") + d.data + " ";
-        for (int column = 0; column < inwidth; column++) {
-            if (column > 0)
-                line += ',';
-            line += hex_byte(cells[static_cast<std::size_t>(row) * inwidth + column]);
+    for (int row = 0; row < inheight; row++)
+        for (int first = 0; first < inwidth; first += values_per_line) {
+            std::string line = std::string("\t") + d.data + " ";
+            for (int column = first; column < inwidth && column < first + values_per_line; column++) {
+                if (column > first)
+                    line += ',';
+                line += hex_byte(cells[static_cast<std::size_t>(row) * inwidth + column]);
+            }
+            line += '\n';
+            std::fputs(line.c_str(), out);
         }
-        line += '\n';
-        std::fputs(line.c_str(), out);
-    }
 }
 
 }  // namespace
@@ -102,6 +108,7 @@ int save_asm(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_frames_not_merged(path);
     const assembler_dialect &d = dialects[assemblerindex];
     const char *set_name = inchar == 1 ? "lower/upper case" : "upper case/graphics";
     std::fprintf(out.stream, "%s %dx%d cells, %d frame%s, %s set; written by glyphor for %s\n",

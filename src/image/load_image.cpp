@@ -146,7 +146,7 @@ std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
     std::fclose(file);
     if (!read)
         error = "cannot read the picture";
-    else if (held.size > max_piped_picture_bytes)
+    else if (held.over_limit)
         error = "a piped picture larger than 256 MiB";
     if (!error.empty())
         return nullptr;

@@ -44,6 +44,10 @@ constexpr unsigned char petscii_quote = 34;           // printable; toggles the 
 constexpr unsigned char petscii_space = 32;
 constexpr unsigned char petscii_shifted_space = 160;
 
+// The longest PETSCII stream read or played: the store's million cells take a few MB of stream
+// at most, and an endless input (/dev/zero) must end. What passes it is not read.
+constexpr unsigned long long seq_stream_limit = 64ULL << 20;
+
 // Replays a PETSCII stream (a SEQ file) like the C64 screen editor and stores the screen it
 // draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
 [[nodiscard]] int load_seq(const char *path);

@@ -34,6 +34,8 @@ struct player {
     long long first_scrolled;              // rows that scrolled off the top in frame 0
     int first_lowest;                      // lowest row frame 0 touched
     bool case_set;                         // a case code took effect
+    bool full;                             // the store holds all the frames it can: no byte
+                                           // that follows can change them
     mci_reader mci;                        // with --mci: the board's commands, taken out
     long long pause_frame;                 // the frame shown during the pauses summed, or -1
     long long pause_ms;
@@ -106,21 +108,29 @@ void store_animation(const char *path, const player &p)
 void print_code(player &p, unsigned char code)
 {
     screen_editor &e = p.editor;
-    if (editor_homes(e, code) && e.changed)
+    if (editor_homes(e, code) && e.changed) {
         end_frame(p);
+        p.full = p.frames >= store_frames;
+        if (p.full)
+            return;
+    }
     if ((code == petscii_lower_case || code == petscii_upper_case) && !e.quote && e.inserts == 0)
         p.case_set = true;
     editor_print(e, code);
 }
 
-void play(player &p, const unsigned char *bytes, std::size_t count)
+// Plays the bytes; returns how many, fewer when the store became full.
+std::size_t play(player &p, const unsigned char *bytes, std::size_t count)
 {
     for (std::size_t i = 0; i < count; i++) {
         i += editor_print_plain(p.editor, bytes + i, count - i);
         if (i == count)
             break;
         print_code(p, bytes[i]);
+        if (p.full)
+            return i;
     }
+    return count;
 }
 
 void end_pause(player &p)
@@ -151,24 +161,27 @@ void pause(player &p, int ms)
 }
 
 // The stream as a C*Base board sends it on: its MCI commands carried out.
-void play_from_board(player &p, const unsigned char *bytes, std::size_t count)
+std::size_t play_from_board(player &p, const unsigned char *bytes, std::size_t count)
 {
     unsigned char shown[mci_shown_max];
     for (std::size_t i = 0; i < count; i++) {
         int ms;
         const int n = mci_read(p.mci, bytes[i], shown, &ms);
-        for (int k = 0; k < n; k++)
+        for (int k = 0; k < n && !p.full; k++)
             print_code(p, shown[k]);
+        if (p.full)
+            return i;
         if (ms != mci_no_pause)
             pause(p, ms);
     }
+    return count;
 }
 
 void finish_board_stream(player &p)
 {
     unsigned char shown[mci_shown_max];
     const int n = mci_finish(p.mci, shown);
-    for (int k = 0; k < n; k++)
+    for (int k = 0; k < n && !p.full; k++)
         print_code(p, shown[k]);
     end_pause(p);
 }
@@ -209,11 +222,19 @@ int play_seq(const char *path)
         const std::size_t got = std::fread(p->buffer, 1, read_chunk, file);
         if (got == 0)
             break;
-        if (usemci != 0)
-            play_from_board(*p, p->buffer, got);
-        else
-            play(*p, p->buffer, got);
-        played += got;
+        const unsigned long long room = seq_stream_limit - played;
+        const std::size_t count = got < room ? got : static_cast<std::size_t>(room);
+        played += usemci != 0 ? play_from_board(*p, p->buffer, count) : play(*p, p->buffer, count);
+        if (p->full) {
+            warning(path, "warn: the store is full with %lld frames, the rest from position %llu "
+                    "is not played.\n", p->frames, played + 1);
+            break;
+        }
+        if (count < got) {
+            warning(path, "warn: more than %llu MiB of stream, the rest is not played.\n",
+                    seq_stream_limit >> 20);
+            break;
+        }
     }
     if (std::ferror(file))
         warning(path, "warn: read error at position %llu (%s), the rest is not played.\n",
