@@ -87,6 +87,8 @@ TEST_P(Routing, MessagesGoWhereTheDataIsNot)
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, Routing, ::testing::ValuesIn(route_cases),
-                         [](const ::testing::TestParamInfo<route_case> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<route_case> &i) {
+                             return std::string(i.param.name);
+                         });
 
 }  // namespace

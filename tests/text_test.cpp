@@ -2,8 +2,10 @@
 // store that draws the same picture; the text itself, line by line; the loader's choices.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -73,6 +75,7 @@ struct trip {
     int set;
     int frames;
     bool ansi;
+    const char *palette = "glyphor";  // of the save and the load
 };
 
 const trip trips[] = {
@@ -82,6 +85,7 @@ const trip trips[] = {
     {"LowerCaseAnsi", 1, 1, true},
     {"AnimationText", 1, 3, false},
     {"AnimationAnsi", 0, 3, true},
+    {"AnsiInAnotherPalette", 1, 1, true, "colodore"},
 };
 
 TEST_F(Text, RoundTripsDrawTheSamePicture)
@@ -94,10 +98,11 @@ TEST_F(Text, RoundTripsDrawTheSamePicture)
         fill_every_code(width, height, t.frames, 0);
         inchar = t.set;
         bgcolor = 6;
+        ASSERT_NE(find_palette(t.palette), nullptr);
+        paletteindex = static_cast<int>(find_palette(t.palette) - palettes);
         const int cells = width * height * t.frames;
-        ASSERT_EQ(capture([&] { return t.ansi ? save_ansi(path.c_str()) : save_utf8(path.c_str()); })
-                      .result,
-                  result_ok);
+        const auto save = [&] { return t.ansi ? save_ansi(path.c_str()) : save_utf8(path.c_str()); };
+        ASSERT_EQ(capture(save).result, result_ok);
         if (!t.ansi)
             unreverse_cells_without_character(cells);
         const std::vector<int> before = drawn_pixels(t.frames, t.ansi);
@@ -164,12 +169,13 @@ TEST_F(Text, AnsiColoursEachCellAndResetsAtEachLineEnd)
     ASSERT_EQ(capture([&] { return save_ansi(path.c_str()); }).result, result_ok);
     const std::string text = text_of(path);
     const std::string border_row = "\x1b[" + sgr(48, 14) + "m" + std::string(11, ' ') + "\x1b[0m\n";
-    ASSERT_EQ(text.substr(0, 4 * border_row.size()), border_row + border_row + border_row + border_row);
-    EXPECT_EQ(text.substr(text.size() - 5 * border_row.size()),
-              border_row + border_row + border_row + border_row + border_row);
+    const std::string four_rows = border_row + border_row + border_row + border_row;
+    ASSERT_EQ(text.substr(0, four_rows.size()), four_rows);
+    EXPECT_EQ(text.substr(text.size() - 5 * border_row.size()), four_rows + border_row);
     const std::string middle = text.substr(4 * border_row.size(),
                                            text.size() - 9 * border_row.size());
-    EXPECT_EQ(middle.substr(0, middle.find('A')), "\x1b[" + sgr(48, 14) + "m    \x1b[" + sgr(38, 1) + ";" + sgr(48, 0) + "m");
+    EXPECT_EQ(middle.substr(0, middle.find('A')),
+              "\x1b[" + sgr(48, 14) + "m    \x1b[" + sgr(38, 1) + ";" + sgr(48, 0) + "m");
 }
 
 // --load-utf8's choices, each on a small text.
@@ -223,7 +229,9 @@ TEST_P(TextLoad, ReadsTheText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, TextLoad, ::testing::ValuesIn(load_cases),
-                         [](const ::testing::TestParamInfo<load_case> &i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<load_case> &i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(Text, EmptyTextAndEmptyStoreAreRefused)
 {
@@ -232,7 +240,8 @@ TEST_F(Text, EmptyTextAndEmptyStoreAreRefused)
     write_text(path, "");
     captured run = capture([&] { return load_utf8(path.c_str()); });
     EXPECT_EQ(run.result, result_reported);
-    EXPECT_EQ(run.err, "art.txt: error: no picture in the text (width 0, height 0), nothing loaded\n");
+    EXPECT_EQ(run.err,
+              "art.txt: error: no picture in the text (width 0, height 0), nothing loaded\n");
     run = capture([&] { return save_utf8(path.c_str()); });
     EXPECT_EQ(run.result, result_reported);
     EXPECT_EQ(run.err, "art.txt: error: no picture to save (width 0, height 0)\n");
@@ -262,12 +271,20 @@ TEST_F(Text, AnimationPlaysInATerminal)
     initdelayms = 0;
     framedelayms = 0;
     ASSERT_EQ(capture([&] { return save_ansi(terminal.c_str()); }).result, result_ok);
+    // The terminal hands the bytes on a moment later: read until the last frame's line end came,
+    // or nothing more comes for a second.
     std::string shown;
-    fcntl(master, F_SETFL, O_NONBLOCK);
+    const std::string last_line_end = "\x1b[0m\r\n";  // the terminal turns \n into \r\n
     char block[4096];
-    for (ssize_t got; (got = read(master, block, sizeof block)) > 0;)
+    pollfd wait = {master, POLLIN, 0};
+    while (std::count(shown.begin(), shown.end(), '\n') < 3 && poll(&wait, 1, 1000) > 0) {
+        const ssize_t got = read(master, block, sizeof block);
+        if (got <= 0)
+            break;
         shown.append(block, static_cast<std::size_t>(got));
+    }
     close(master);
+    EXPECT_EQ(shown.size() - shown.rfind(last_line_end), last_line_end.size());
     EXPECT_EQ(shown.rfind("\x1b[2J\x1b[H", 0), 0u) << shown;
     std::size_t homes = 0;
     for (std::size_t at = 0; (at = shown.find("\x1b[H", at)) != std::string::npos; at++)
@@ -289,7 +306,8 @@ TEST(TextReadme, TableOfUnreversedCellsIsTrue)
 {
     const bytes readme = read_file(source_path("README.md"));
     const std::string text(readme.begin(), readme.end());
-    const std::size_t table = text.find("| Set | Reversed codes written as the glyph they reverse |");
+    const std::size_t table =
+        text.find("| Set | Reversed codes written as the glyph they reverse |");
     ASSERT_NE(table, std::string::npos);
     std::set<int> listed[3];  // both, upper case, lower case
     const char *const rows[] = {"\n| both | ", "\n| upper case | ", "\n| lower case | "};

@@ -35,7 +35,8 @@ bool pixel(const glyph8 &g, int x, int y)
 
 void set_pixel(glyph8 &g, int x, int y)
 {
-    g[static_cast<std::size_t>(y)] = static_cast<unsigned char>(g[static_cast<std::size_t>(y)] | 0x80 >> x);
+    unsigned char &row = g[static_cast<std::size_t>(y)];
+    row = static_cast<unsigned char>(row | 0x80 >> x);
 }
 
 template <typename Test>
@@ -97,7 +98,8 @@ bool starts(const std::string &text, const std::string &start)
 
 bool ends(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // ---- shapes from names ----
@@ -390,7 +392,8 @@ bool own_reversed_character(int set, int code)
 // character the glyph it reverses.
 glyph8 shown_glyph(const bytes &rom, int set, int code)
 {
-    return rom_glyph(rom, set, code >= 0x80 && !own_reversed_character(set, code) ? code & 0x7f : code);
+    const bool unreversed = code >= 0x80 && !own_reversed_character(set, code);
+    return rom_glyph(rom, set, unreversed ? code & 0x7f : code);
 }
 
 // ---- Unifont ----
@@ -448,7 +451,8 @@ std::map<char32_t, glyph8> unifont_glyphs(const std::set<char32_t> &characters, 
 std::string where(int set, int code, char32_t c)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "set %d code $%02X U+%04X", set, code, static_cast<unsigned>(c));
+    std::snprintf(text, sizeof text, "set %d code $%02X U+%04X", set, code,
+                  static_cast<unsigned>(c));
     return text;
 }
 
@@ -512,7 +516,8 @@ TEST_F(UnicodeTable, EveryNameDescribesTheGlyph)
             ASSERT_NE(name, names.end()) << "no character of that number";
             SCOPED_TRACE(name->second);
             const glyph8 glyph = shown_glyph(rom, set, code);
-            const std::string reader = reader_name(set, own_reversed_character(set, code) ? code : code & 0x7f);
+            const std::string reader =
+                reader_name(set, own_reversed_character(set, code) ? code : code & 0x7f);
             if (!reader.empty()) {
                 EXPECT_EQ(name->second, reader);
             } else if (const auto shape = shape_from_name(name->second)) {

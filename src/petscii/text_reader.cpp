@@ -254,7 +254,8 @@ struct load_counts {
 };
 
 // One cell into the store: reversed when its background is not the picture's.
-void store_cell(const text_cell &cell, std::size_t index, const std::map<char32_t, unsigned char> &codes, int background, load_counts &counts)
+void store_cell(const text_cell &cell, std::size_t index,
+                const std::map<char32_t, unsigned char> &codes, int background, load_counts &counts)
 {
     const auto found = codes.find(cell.character);
     unsigned char code = blank_code;
@@ -297,10 +298,8 @@ int load_utf8(const char *path)
             width = std::max(width, row.size());
     }
     const long long frame_cells = static_cast<long long>(width) * static_cast<long long>(height);
-    const std::size_t cells =
-        frame_cells == 0 ? 0
-                         : store_cells(path, 0, frame_cells * static_cast<long long>(picture.frames.size()),
-                                       frame_cells);
+    const long long all_cells = frame_cells * static_cast<long long>(picture.frames.size());
+    const std::size_t cells = frame_cells == 0 ? 0 : store_cells(path, 0, all_cells, frame_cells);
     if (cells == 0) {
         warning(path, "error: no picture in the text (width %zu, height %zu), nothing loaded\n",
                 width, height);
