@@ -1,7 +1,7 @@
 // --save-basic: a BASIC V2 program that sets the border and background, then PRINTs the SEQ
 // encoder's stream from string literals, so that the C64's own screen editor draws the picture
-// (about a second a screen, where READ and POKE of 2,000 numbers take twenty), and waits for a
-// key; an animation loops through its frames with their delays until a key is pressed.
+// (in about half a second, where READ and POKE of its 2,000 numbers take over twenty), and waits
+// for a key; an animation loops through its frames with their delays until a key is pressed.
 //
 // Every line stays LISTable: at most 80 characters as LIST shows it (two screen rows, the
 // longest logical line the screen editor reads back when RETURN is pressed on it), and every
