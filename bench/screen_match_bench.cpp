@@ -8,7 +8,7 @@
 
 #include "core/store.h"
 #include "heap_peak.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "image/screen_match.h"
 #include "support/screen_shot.h"
 

@@ -13,7 +13,7 @@
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/png.h"
@@ -561,6 +561,9 @@ TEST_F(LoadImage, BadPicturesAreRefusedWithOneLineAndTheStoreUntouched)
         {"truncated jpeg", cut(jpeg_file(shot, 90, false), 0.5), "damaged or truncated jpeg picture"},
         {"jpeg head only", cut(jpeg_file(shot, 90, false), 0.02), "damaged or truncated jpeg picture"},
         {"corrupt jpeg", corrupt_jpeg(jpeg_file(shot, 90, false)), "damaged or truncated jpeg picture"},
+        // Valid, but each of its 1 + 3 x 63 x 2 scans is a pass over the whole picture.
+        {"jpeg of 379 scans", jpeg_file(shot, 90, false, 2),
+         "progressive jpeg picture of more than 100 scans"},
         {"corrupt gif", bad_codes, "damaged or truncated gif picture"},
         {"truncated gif", cut(framed, 0.8), "damaged or truncated gif picture"},
         {"gif without frames", empty_gif, "gif picture has no frames"},

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -72,6 +74,22 @@ TEST(Palettes, UnknownNamesAreNotFound)
     EXPECT_EQ(find_palette("Vice"), nullptr);
     EXPECT_EQ(find_palette(""), nullptr);
     EXPECT_STREQ(palettes[0].name, "glyphor");
+}
+
+// The GIF writer and the picture code both stand on the palettes; the GIF writer never reaches
+// up into the picture code.
+TEST(Palettes, TheGifCodeIncludesNothingOfThePictureCode)
+{
+    const std::filesystem::path gif_dir = std::filesystem::path(GLYPHOR_SOURCE_DIR) / "src" / "gif";
+    int files = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(gif_dir)) {
+        std::ifstream in(entry.path());
+        files++;
+        for (std::string line; std::getline(in, line);)
+            EXPECT_EQ(line.rfind("#include \"image/", 0), std::string::npos)
+                << entry.path().filename().string() << ": " << line;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ extern const char usage_text[];
 // Runs one whole command line as main does and cleans up after it; returns the exit status.
 int run_glyphor(int argc, char **argv);
 
+// The option name nearest to a word that is none (a slip or two of typing), or nullptr.
+const char *nearest_option(const char *word);
+
 // --help prints the usage text and --version "glyphor <version>" to standard output; either
 // ends the run with status 0.
 [[nodiscard]] int print_help(const char *);

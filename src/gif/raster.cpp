@@ -5,28 +5,9 @@
 
 #include "c64/c64.h"
 #include "core/messages.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "gif/gif.h"
-#include "image/palettes.h"
-
-const unsigned char cbmcolors[16][3] = {
-    {0, 0, 0},        // $0 black
-    {255, 255, 255},  // $1 white
-    {150, 40, 46},    // $2 red
-    {91, 214, 206},   // $3 cyan
-    {159, 45, 173},   // $4 purple
-    {65, 185, 54},    // $5 green
-    {39, 36, 196},    // $6 blue
-    {239, 243, 71},   // $7 yellow
-    {159, 72, 21},    // $8 orange
-    {94, 53, 0},      // $9 brown
-    {218, 95, 102},   // $a light red
-    {71, 71, 71},     // $b dark grey
-    {120, 120, 120},  // $c mid grey
-    {145, 255, 132},  // $d light green
-    {104, 100, 255},  // $e light blue
-    {174, 174, 174},  // $f light grey
-};
 
 namespace {
 
@@ -228,6 +209,7 @@ int save_gif_threads(const char *path, int threads)
     GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
+    warn_frames_not_merged(path);
     if (threads > 0) {
         gif_frames_parallel(writer, extent, threads);
         return gif_end(writer);

@@ -15,7 +15,7 @@
 #include "core/store.h"
 #include "image/best_fit.h"
 #include "image/fit_workers.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

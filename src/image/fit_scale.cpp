@@ -6,10 +6,9 @@
 #include <cstddef>
 
 #include "core/store.h"
-#include "gif/gif.h"
 #include "image/best_fit.h"
 #include "image/fit_workers.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

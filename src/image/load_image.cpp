@@ -14,7 +14,7 @@
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
@@ -149,7 +149,7 @@ std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
     std::fclose(file);
     if (!read)
         error = "cannot read the picture";
-    else if (held.size > max_piped_picture_bytes)
+    else if (held.over_limit)
         error = "a piped picture larger than 256 MiB";
     if (!error.empty())
         return nullptr;
@@ -222,7 +222,7 @@ int load_image(const char *path)
     bgcolor = loaded.layout.background;
     if (loaded.exact && loaded.layout.border >= 0)
         bordercolor = loaded.layout.border;
-    numframes = loaded.frames;
+    store_loaded(loaded.frames);
     report(path, loaded);
     return result_ok;
 }

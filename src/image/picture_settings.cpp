@@ -7,7 +7,7 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

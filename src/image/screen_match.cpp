@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "c64/c64.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 #include "image/screen_match_resized.h"
 
 namespace {

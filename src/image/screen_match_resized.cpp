@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "c64/c64.h"
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 namespace {
 

@@ -1,8 +1,26 @@
-#include "image/palettes.h"
+#include "core/palettes.h"
 
 #include <cstring>
 
-#include "gif/gif.h"
+// glyphor's own colours, the ones every picture save drew in before palettes could be chosen.
+const unsigned char cbmcolors[c64_colors][3] = {
+    {0, 0, 0},        // $0 black
+    {255, 255, 255},  // $1 white
+    {150, 40, 46},    // $2 red
+    {91, 214, 206},   // $3 cyan
+    {159, 45, 173},   // $4 purple
+    {65, 185, 54},    // $5 green
+    {39, 36, 196},    // $6 blue
+    {239, 243, 71},   // $7 yellow
+    {159, 72, 21},    // $8 orange
+    {94, 53, 0},      // $9 brown
+    {218, 95, 102},   // $a light red
+    {71, 71, 71},     // $b dark grey
+    {120, 120, 120},  // $c mid grey
+    {145, 255, 132},  // $d light green
+    {104, 100, 255},  // $e light blue
+    {174, 174, 174},  // $f light grey
+};
 
 namespace {
 

@@ -11,7 +11,11 @@ struct named_palette {
     const unsigned char (*rgb)[3];     // c64_colors entries of red, green, blue (sRGB)
 };
 
-// Entry 0 is glyphor's own palette, the GIF rasteriser's cbmcolors.
+// glyphor's own palette: entry 0 of palettes[], and the colours of saves unless --palette
+// chooses others.
+extern const unsigned char cbmcolors[c64_colors][3];
+
+// Entry 0 is glyphor's own palette, cbmcolors.
 extern const named_palette palettes[];
 extern const std::size_t palette_count;
 
