@@ -100,6 +100,8 @@ TEST(Completion, EveryOptionsArgumentIsCompletedAsItsUsageLineSays)
             EXPECT_EQ(offered, std::vector<std::string>{"picture.c"});
         } else if (placeholder == "<name>") {
             EXPECT_EQ(offered, palette_names);
+        } else if (placeholder == "<method>") {
+            EXPECT_EQ(offered, std::vector<std::string>{"perceptual"});
         } else {
             EXPECT_EQ(offered, std::vector<std::string>{}) << placeholder;
         }

@@ -1,12 +1,13 @@
 // Writes glyphor's bash completion from its option table and usage text, so that every option
 // is completed as soon as it is in the table: file names after <filename>, palette names after
-// <name>, nothing after numbers. Run by the build; the script is installed with the program.
+// <name>, fitting methods after <method>, nothing after numbers. Run by the build; the script is installed with the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/options.h"
 #include "core/palettes.h"
+#include "image/best_fit_cost.h"
 
 namespace {
 
@@ -50,6 +51,14 @@ std::string palette_names()
     return names;
 }
 
+std::string fit_method_names()
+{
+    std::string names;
+    for (int i = 0; i < fit_method_count; i++)
+        names += (i == 0 ? "" : " ") + std::string(fit_methods[i].name);
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -58,7 +67,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: glyphor_completion <output file>\n");
         return 2;
     }
-    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<num>", {}}, {"<ms>", {}}};
+    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<method>", {}}, {"<num>", {}},
+                             {"<ms>", {}}};
     std::string all;
     std::string with_argument;
     for (std::size_t i = 0; i < option_count; i++) {
@@ -106,6 +116,8 @@ int main(int argc, char **argv)
                  "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
                  "        %s)\n"
                  "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
+                 "        %s)\n"
+                 "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
                  "        \"\")\n"
                  "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
                  "        *)\n"
@@ -114,6 +126,7 @@ int main(int argc, char **argv)
                  "}\n"
                  "complete -F _glyphor glyphor\n",
                  pattern_of(with_argument).c_str(), pattern_of(kinds[0].options).c_str(),
-                 pattern_of(kinds[1].options).c_str(), palette_names().c_str(), all.c_str());
+                 pattern_of(kinds[1].options).c_str(), palette_names().c_str(),
+                 pattern_of(kinds[2].options).c_str(), fit_method_names().c_str(), all.c_str());
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -52,6 +52,7 @@ const option_entry option_table[] = {
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
+    {"--fit",               true,  set_fit},
     {"--shortest",          false, set_shortest},
     {"--help",              false, print_help},
     {"--version",           false, print_version},

@@ -30,6 +30,7 @@ const char usage_text[] =
     "--border                   draw the border around png and gif pictures\n"
     "--scale <num>              scale png and gif pictures <num> times (1-8)\n"
     "--palette <name>           colors of png and gif pictures (glyphor, vice, pepto, colodore, petmate)\n"
+    "--fit <method>             best fit of --load-image (perceptual, exact)\n"
     "--shortest                 output the shortest seq streams and gifs\n"
     "\n"
     "--save-tovra <filename>     save Tovra's PETSCII Editor format (c-source)\n"

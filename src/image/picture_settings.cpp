@@ -8,6 +8,7 @@
 #include "core/store.h"
 #include "image/image.h"
 #include "core/palettes.h"
+#include "image/best_fit_cost.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ int set_palette(const char *name)
     const named_palette *palette = find_palette(name);
     if (palette != nullptr) {
         paletteindex = static_cast<int>(palette - palettes);
+        fitpaletteindex = paletteindex;
         return result_ok;
     }
     std::string known;
@@ -44,5 +46,20 @@ int set_palette(const char *name)
         known += std::string(i > 0 ? ", " : "") + palettes[i].name;
     std::fprintf(stderr, "warning: unknown palette '%s' (known: %s), keeping %s\n", name,
                  known.c_str(), palettes[paletteindex].name);
+    return result_ok;
+}
+
+int set_fit(const char *name)
+{
+    const named_fit_method *method = find_fit_method(name);
+    if (method != nullptr) {
+        fitmethodindex = static_cast<int>(method - fit_methods);
+        return result_ok;
+    }
+    std::string known;
+    for (int i = 0; i < fit_method_count; i++)
+        known += std::string(i > 0 ? ", " : "") + fit_methods[i].name;
+    std::fprintf(stderr, "warning: unknown fit '%s' (known: %s), keeping %s\n", name,
+                 known.c_str(), fit_methods[fitmethodindex].name);
     return result_ok;
 }
