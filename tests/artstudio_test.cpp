@@ -170,15 +170,19 @@ TEST_F(ArtStudio, RowsComeFromTheStoreByWidth)
 TEST(ArtStudioCli, OptionsWriteQuietlyOrFail)
 {
     temp_dir dir;
-    const run_result run = run_glyphor_child({"--save-ocp", "a.ocp", "--save-ocp-prg", "b.prg"}, dir.path);
+    const std::string still = source_path("examples/still.c");
+    const run_result loaded = run_glyphor_child({"--load-tovra", still}, dir.path);
+    const run_result run = run_glyphor_child(
+        {"--load-tovra", still, "--save-ocp", "a.ocp", "--save-ocp-prg", "b.prg"}, dir.path);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.out, loaded.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(read_file(dir.file("a.ocp")).size(), 9002u);
     EXPECT_EQ(read_file(dir.file("b.prg")).size(), 14145u);
-    const run_result failed = run_glyphor_child({"--save-ocp-prg", "no/such/b.prg"}, dir.path);
+    const run_result failed =
+        run_glyphor_child({"--load-tovra", still, "--save-ocp-prg", "no/such/b.prg"}, dir.path);
     EXPECT_EQ(failed.status, 255);
-    EXPECT_EQ(failed.err, "error: could not open 'no/such/b.prg'\n");
+    EXPECT_EQ(failed.err, "error: could not open 'no/such/b.prg': No such file or directory\n");
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "c64/c64.h"
-#include "gif/gif.h"
 #include "core/palettes.h"
+#include "gif/gif.h"
 #include "image/best_fit.h"
 #include "support/photo.h"
 

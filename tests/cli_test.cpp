@@ -32,42 +32,46 @@ const bytes one_colors = make_prg(0xd800, bytes(1000, 0x02));
 
 const cli_case cli_cases[] = {
     {"NoOptionPrintsUsage", {}, {}, 255, "", "usage: glyphor <options>\n", nullptr},
-    {"UnknownOptionIsCaseSensitive", {}, {"--Upper"}, 255, "unknown option: '--Upper'\n",
+    {"UnknownOptionIsCaseSensitive", {}, {"--Upper"}, 255,
+     "unknown option: '--Upper'\ndid you mean --upper?\n",
      "options are processed from left to right\n", nullptr},
     {"SaveBeforeUnknownWordStays", {{"s.prg", one_colors}},
      {"--load-colors", "s.prg", "--save-colors", "c.prg", "bogus"}, 255,
      "warn: width not set, using 40\nunknown option: 'bogus'\n", "c.prg: saved 40x25 colors\n", "c.prg"},
-    {"ArgumentIsTakenWhateverItLooksLike", {}, {"--save-screen", "--mci"}, 0, "",
-     "--mci: saved 0x0 screen\n", "--mci"},
+    {"ArgumentIsTakenWhateverItLooksLike", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "--mci"}, 0, "warn: width not set, using 40\n",
+     "--mci: saved 40x25 screen\n", "--mci"},
     {"OpenFailureNamesPathAsTyped", {}, {"--load-screen", "no/such.prg"}, 255,
-     "error: could not open 'no/such.prg'\n", nullptr, nullptr},
-    {"SaveIntoMissingFolderFails", {}, {"--save-colors", "no/such/c.prg"}, 255,
-     "error: could not open 'no/such/c.prg'\n", nullptr, nullptr},
-    {"SaveOntoFolderFails", {}, {"--save-screen", "."}, 255, "error: could not open '.'\n",
+     "error: could not open 'no/such.prg': No such file or directory\n", nullptr, nullptr},
+    {"SaveIntoMissingFolderFails", {{"c.prg", one_colors}},
+     {"--load-colors", "c.prg", "--save-colors", "no/such/c.prg"}, 255,
+     "warn: width not set, using 40\nerror: could not open 'no/such/c.prg': No such file or directory\n",
      nullptr, nullptr},
+    {"SaveOntoFolderFails", {{"s.prg", one_screen}}, {"--load-screen", "s.prg", "--save-screen", "."},
+     255, "warn: width not set, using 40\nerror: could not open '.': Is a directory\n", nullptr, nullptr},
     {"WriteErrorIsReported", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--save-screen", "/dev/full"}, 255,
-     "warn: width not set, using 40\nerror: could not write '/dev/full'\n", nullptr, nullptr},
+     "warn: width not set, using 40\nerror: could not write '/dev/full': No space left on device\n", nullptr, nullptr},
     {"MissingLastArgumentIsAnError", {}, {"--lines"}, 255,
      "error: option '--lines' needs an argument\n", nullptr, nullptr},
     {"MissingFileNameIsAnError", {}, {"--upper", "--save-screen"}, 255,
      "error: option '--save-screen' needs an argument\n", nullptr, nullptr},
-    {"NothingLoadedSavesOnlyTheAddress", {}, {"--save-colors", "c.prg"}, 0, "",
-     "c.prg: saved 0x0 colors\n", "c.prg"},
     {"HexLinesAfterLoad", {{"s.prg", two_screens}},
      {"--load-screen", "s.prg", "--lines", "0x19", "--save-screen", "o.prg"}, 0,
      "warn: width not set, using 40\n", "o.prg: saved 40x25 screen\n", nullptr},
     {"LinesOfLettersGiveZero", {{"s.prg", one_screen}},
-     {"--load-screen", "s.prg", "--lines", "many", "--save-screen", "o.prg"}, 0, nullptr,
-     "o.prg: saved 40x0 screen\n", nullptr},
+     {"--load-screen", "s.prg", "--lines", "many", "--save-screen", "o.prg"}, 255,
+     "warn: width not set, using 40\no.prg: error: no picture to save (width 40, height 0)\n",
+     nullptr, nullptr},
     {"HugeLinesAreCutToTheStore", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--lines", "100000", "--save-screen", "o.prg"}, 0,
      "warn: width not set, using 40\n"
      "o.prg: warning: 4000000 cells do not fit in the store, only 1024000 used\n",
      "o.prg: saved 40x100000 screen\n", nullptr},
-    {"NegativeLinesWriteNoCells", {{"s.prg", one_screen}},
-     {"--load-screen", "s.prg", "--lines", "-3", "--save-colors", "o.prg"}, 0, nullptr,
-     "o.prg: saved 40x-3 colors\n", nullptr},
+    {"NegativeLinesLeaveNothingToSave", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--lines", "-3", "--save-colors", "o.prg"}, 255,
+     "warn: width not set, using 40\no.prg: error: no picture to save (width 40, height -3)\n",
+     nullptr, nullptr},
     {"MergeAnimWithoutFramesDoesNothing", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--mergeanim", "--mergeframes", "--mergeloops", "3"}, 0, nullptr,
      "loaded 40x25 screen\n", nullptr},
@@ -123,6 +127,81 @@ INSTANTIATE_TEST_SUITE_P(Cli, Driver, ::testing::ValuesIn(cli_cases),
                              return std::string(i.param.name);
                          });
 
+bytes text_bytes(const std::string &text)
+{
+    return bytes(text.begin(), text.end());
+}
+
+const std::string two_frames_source = "// META: 1 1 C64 upper\n"
+                                      "unsigned char f1[]={\n0,0,\n1,\n1,\n};\n"
+                                      "unsigned char f2[]={\n0,0,\n2,\n1,\n};\n";
+const bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+
+// What a user reads when something goes wrong: one line on standard error for each failure,
+// with the system's reason for a failed open or write, and the warnings that say a save wrote
+// less than the store holds.
+const cli_case message_cases[] = {
+    {"MissingFileGivesTheReason", {}, {"--load-tovra", "examples/stil.c"}, 255,
+     "error: could not open 'examples/stil.c': No such file or directory\n", nullptr, nullptr},
+    {"FolderAsInputGivesTheReason", {}, {"--load-tovra", "."}, 255,
+     "error: could not open '.': Is a directory\n", nullptr, nullptr},
+    {"SaveBelowAFileGivesTheReason", {{"s.prg", one_screen}, {"plain", {}}},
+     {"--load-screen", "s.prg", "--save-gif", "plain/x.gif"}, 255,
+     "warn: width not set, using 40\nerror: could not open 'plain/x.gif': Not a directory\n",
+     nullptr, nullptr},
+    {"FullDiskIsAWriteWithTheReason", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-gif", "/dev/full"}, 255,
+     "warn: width not set, using 40\nerror: could not write '/dev/full': No space left on device\n",
+     "loaded 40x25 screen\n", nullptr},
+    {"MisspeltOptionNamesTheNearest", {}, {"--save-gfi", "x.gif"}, 255,
+     "unknown option: '--save-gfi'\ndid you mean --save-gif?\n", "usage: glyphor <options>\n", nullptr},
+    {"MisspeltWithoutDashesNamesTheNearest", {}, {"mergeanim"}, 255,
+     "unknown option: 'mergeanim'\ndid you mean --mergeanim?\n", "usage: glyphor <options>\n", nullptr},
+    {"SourceWithoutAFrameIsRefused", {{"x.c", text_bytes("// META: 40 25 C64 upper\nint x;\n")}},
+     {"--load-tovra", "x.c"}, 255, "x.c: error: no frame in the c-source, nothing loaded\n", nullptr,
+     nullptr},
+    {"PictureGivenAsSourceIsRefused", {{"shot.png", png_signature}}, {"--load-tovra", "shot.png"}, 255,
+     "shot.png: error: binary data, not c-source, nothing loaded\n", nullptr, nullptr},
+    {"UnmergedAnimationToGifWarns", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--save-gif", "a.gif"}, 0,
+     "a.gif: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     "a.c: 2 frames loaded.\n", "a.gif"},
+    {"UnmergedAnimationToPrgWarns", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--save-prg", "a.prg"}, 0,
+     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n", nullptr,
+     "a.prg"},
+    {"UnmergedAnimationToSourceWarns", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--save-asm", "a.asm", "--save-basic", "a.prg"}, 0,
+     "a.asm: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n"
+     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     nullptr, "a.prg"},
+    {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
+     nullptr, "a.prg"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, Driver, ::testing::ValuesIn(message_cases),
+                         [](const ::testing::TestParamInfo<cli_case> &i) {
+                             return std::string(i.param.name);
+                         });
+
+// Every save refuses an empty store with the same line, before it creates its file.
+TEST(EmptyStore, EverySaveRefusesIt)
+{
+    for (std::size_t i = 0; i < option_count; i++) {
+        const std::string option = option_table[i].name;
+        if (option.rfind("--save-", 0) != 0)
+            continue;
+        SCOPED_TRACE(option);
+        temp_dir dir;
+        const run_result result = run_glyphor_child({option, "out.file"}, dir.path);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "out.file: error: no picture to save (width 0, height 0)\n");
+        EXPECT_TRUE(files_in(dir.path).empty());
+    }
+}
+
 // A line per option; the two heading lines, the closing line and the blank lines of its five
 // groups.
 TEST(Usage, HasALinePerOptionWithTheBuildDate)
@@ -146,22 +225,22 @@ TEST(Usage, HelpAndVersionEndTheRunSuccessfully)
         std::vector<std::string> words;
         int status;
         std::string out;
+        std::string err;
     } cases[] = {
-        {{"--help"}, 0, usage},
-        {{"--version"}, 0, "glyphor " GLYPHOR_VERSION "\n"},
-        {{"--version", "--save-screen", "s.prg"}, 0, "glyphor " GLYPHOR_VERSION "\n"},
-        {{"--save-screen", "s.prg", "--help", "bogus"}, 0, "s.prg: saved 0x0 screen\n" + usage},
-        {{"-h"}, 255, usage},
-        {{"--Version"}, 255, usage},
+        {{"--help"}, 0, usage, ""},
+        {{"--version"}, 0, "glyphor " GLYPHOR_VERSION "\n", ""},
+        {{"--version", "--save-screen", "s.prg"}, 0, "glyphor " GLYPHOR_VERSION "\n", ""},
+        {{"--lower", "--help", "bogus"}, 0, usage, ""},
+        {{"-h"}, 255, usage, "unknown option: '-h'\n"},
+        {{"--Version"}, 255, usage, "unknown option: '--Version'\ndid you mean --version?\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.words[0] + " ... (" + std::to_string(c.words.size()) + " words)");
-        std::filesystem::remove(dir.file("s.prg"));
         const run_result result = run_glyphor_child(c.words, dir.path);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, c.status == 0 ? "" : "unknown option: '" + c.words[0] + "'\n");
-        EXPECT_EQ(file_exists(dir.file("s.prg")), c.words[0] == "--save-screen");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(file_exists(dir.file("s.prg")));
     }
 }
 

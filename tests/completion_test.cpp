@@ -69,6 +69,8 @@ TEST(Completion, OffersOptionsAndFileNames)
         {{"--save-gif", "--mci", "--lo"}, options_starting("--lo")},
         {{"--save-gif", "--m"}, {}},
         {{"--lines", "2"}, {}},
+        {{"--assembler", "ca"}, {"ca65"}},
+        {{"--assembler", ""}, {"64tass", "acme", "ca65", "dasm", "kickass"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.words.front() + " ... " + c.words.back());
@@ -98,10 +100,12 @@ TEST(Completion, EveryOptionsArgumentIsCompletedAsItsUsageLineSays)
         const std::vector<std::string> offered = completions({name, "p"}, dir);
         if (placeholder == "<filename>") {
             EXPECT_EQ(offered, std::vector<std::string>{"picture.c"});
-        } else if (placeholder == "<name>") {
+        } else if (name == "--palette") {
             EXPECT_EQ(offered, palette_names);
-        } else if (placeholder == "<method>") {
+        } else if (name == "--fit") {
             EXPECT_EQ(offered, std::vector<std::string>{"perceptual"});
+        } else if (placeholder == "<name>") {
+            EXPECT_EQ(offered, std::vector<std::string>{}) << "names beginning with p";
         } else {
             EXPECT_EQ(offered, std::vector<std::string>{}) << placeholder;
         }

@@ -205,6 +205,7 @@ TEST_F(D64Reader, HeaderRowHoldsDiskNameAndIdField)
     image[d64_header_offset + header_id_offset + header_id_bytes] = 0x41;  // not part of the field
     put_sector(image, {18, 1, 0, 0xff, {}});
     numframes = 3;
+    animframes = 3;
     inchar = 1;
     EXPECT_EQ(load_image(image), "");
     const bytes name = padded_name({0x41, shifted_space, 0xff, 0x22, 0x05});
@@ -218,7 +219,9 @@ TEST_F(D64Reader, HeaderRowHoldsDiskNameAndIdField)
         EXPECT_EQ(colors[c], 255);
     }
     EXPECT_EQ(screen[1], 0x60);  // the shifted space shows as a blank cell
-    EXPECT_EQ(numframes, 3);
+    // One picture now: the frames of an earlier load are neither counted nor animated.
+    EXPECT_EQ(numframes, 0);
+    EXPECT_EQ(animframes, 0);
     EXPECT_EQ(inchar, 1);
 }
 
@@ -596,6 +599,11 @@ TEST_P(C64Listing, ListedNamesShowThePicture)
     std::string warnings;
     const bytes image = save_image(&warnings);
     EXPECT_EQ(warnings, c.warnings);
+    // The listing shows the picture as the saver cleaned it for its file; the store still
+    // holds it as it was, so clean it here the same way.
+    testing::internal::CaptureStderr();
+    check_dir_rows("out.d64", inheight, true);
+    (void)testing::internal::GetCapturedStderr();
 
     auto machine = std::make_unique<c64test::Machine>();
     ASSERT_TRUE(machine->boot());

@@ -151,23 +151,26 @@ TEST(DirArtCli, QuoteInANameIsReportedWithTheOutputsBaseName)
     std::filesystem::create_directory(dir.file("sub"));
     const run_result result = run_glyphor_child(
         {"--load-screen", "in.scr", "--save-dir-raw", "sub/out.raw", "--save-screen", "after.scr",
-         "--save-dir-d64", "out.d64", "--save-screen", "after-d64.scr"},
+         "--save-dir-d64", "out.d64", "--save-screen", "after-d64.scr", "--save-dir-scr",
+         "out.scr", "--save-screen", "after-scr.scr"},
         dir.path);
     ASSERT_EQ(result.status, 0);
+    // Each saver finds the quotes again: none of them changed the picture.
     EXPECT_EQ(result.err, "warn: width not set, using 40\n"
                           "out.raw: warn: illegal charcode 22 at pos 3 in line 5.\n"
-                          "out.d64: warn: illegal charcode 22 at pos 18 in line 0.\n");
+                          "out.d64: warn: illegal charcode 22 at pos 18 in line 0.\n"
+                          "out.d64: warn: illegal charcode 22 at pos 3 in line 5.\n"
+                          "out.scr: warn: illegal charcode 22 at pos 3 in line 5.\n");
     EXPECT_EQ(result.out, "loaded 40x7 screen\nafter.scr: saved 40x7 screen\n"
-                          "after-d64.scr: saved 40x7 screen\n");
-    EXPECT_EQ(read_file(dir.file("after-d64.scr"))[2 + 18], 0);
+                          "after-d64.scr: saved 40x7 screen\nout.scr: saved 40x7 screen\n"
+                          "after-scr.scr: saved 40x7 screen\n");
     const bytes raw = read_file(dir.file("sub/out.raw"));
     ASSERT_EQ(raw.size(), 7u * 16);
     EXPECT_EQ(raw[5 * 16 + 3], 0x40);  // written as the at-sign
     EXPECT_EQ(raw[5 * 16 + 2], 0x20);
-    // The cleaned cell stays cleaned for the options after it.
-    const bytes after = read_file(dir.file("after.scr"));
-    EXPECT_EQ(after[2 + 5 * 40 + 3], 0);
-    EXPECT_EQ(after[2 + 18], 0x22);
+    EXPECT_EQ(read_file(dir.file("out.scr"))[2 + 5 * 40 + 3], 0);
+    for (const char *after : {"after.scr", "after-d64.scr", "after-scr.scr"})
+        EXPECT_EQ(read_file(dir.file(after)), read_file(dir.file("in.scr"))) << after;
 }
 
 TEST(DirArtCli, RawNamesAreQuoteModePetsciiSixteenPerRow)
@@ -243,7 +246,7 @@ TEST(DirArtCli, UnopenableOutputFailsAfterTheCheck)
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(result.err, "warn: width not set, using 40\n"
                               "out: warn: illegal charcode 22 at pos 0 in line 0.\n"
-                              "error: could not open 'no/such/out'\n");
+                              "error: could not open 'no/such/out': No such file or directory\n");
     }
 }
 

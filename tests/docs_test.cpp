@@ -94,7 +94,7 @@ struct document_case {
 
 const document_case documents[] = {
     {"README.md", readme_entries},
-    {"docs/glyphor.1", man_entries},
+    {"docs/glyphor.1.in", man_entries},
 };
 
 TEST(Docs, EveryOptionHasOneEntryInTheUsageTextOrder)
@@ -290,7 +290,7 @@ TEST(Docs, InstallPutsTheProgramTheManualPageAndTheCompletionUnderThePrefix)
     ASSERT_EQ(log.find("status"), std::string::npos) << log;
     EXPECT_EQ(read_file(prefix + "/bin/glyphor"), read_file(GLYPHOR_EXE));
     const std::string page = text_file(prefix + "/share/man/man1/glyphor.1");
-    EXPECT_EQ(page, std::regex_replace(text_file(source_path("docs/glyphor.1")),
+    EXPECT_EQ(page, std::regex_replace(text_file(source_path("docs/glyphor.1.in")),
                                        std::regex("@PROJECT_VERSION@"), GLYPHOR_VERSION));
     EXPECT_NE(page.find("\"glyphor " GLYPHOR_VERSION "\""), std::string::npos) << "no version";
     EXPECT_EQ(read_file(prefix + "/share/bash-completion/completions/glyphor"),
@@ -304,7 +304,7 @@ TEST(Docs, ManualPageFormatsWithoutWarnings)
 #else
     temp_dir dir;
     EXPECT_EQ(shell_output(std::string("'") + GROFF_EXECUTABLE + "' -man -Tutf8 -ww -z '" +
-                               source_path("docs/glyphor.1") + "'",
+                               std::string(GLYPHOR_BUILD_DIR) + "/glyphor.1" + "'",
                            dir),
               "");
 #endif

@@ -301,8 +301,7 @@ TEST(GifWriter, UncreatableFileLeavesAWriterWithoutFile)
     const bytes pixels(8 * 8 * 4, 0);
     gif_frame(writer, pixels.data(), 0);
     const int result = gif_end(writer);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Error: Could not WriteGif to /no/such/dir/x.gif\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the driver says why, on standard error";
     EXPECT_EQ(writer.file.stream, nullptr);
     EXPECT_EQ(writer.framesdone, 0);
     EXPECT_EQ(result, result_cannot_open);
@@ -603,10 +602,12 @@ const cli_gif_case cli_gif_cases[] = {
      {"--load-screen", "s.prg", "--save-gif", "--mci"}, 0, "loaded 40x25 screen\n",
      "warn: width not set, using 40\n", "--mci", nullptr},
     {"UncreatableFileFails", {"--load-screen", "s.prg", "--save-gif", "no/such/x.gif"}, 255,
-     "loaded 40x25 screen\nError: Could not WriteGif to no/such/x.gif\n",
-     "warn: width not set, using 40\nerror: could not open 'no/such/x.gif'\n", nullptr, nullptr},
+     "loaded 40x25 screen\n",
+     "warn: width not set, using 40\nerror: could not open 'no/such/x.gif': No such file or directory\n",
+     nullptr, nullptr},
     {"FullDiskIsAWriteError", {"--load-screen", "s.prg", "--save-gif", "/dev/full"}, 255,
-     "loaded 40x25 screen\n", "warn: width not set, using 40\nerror: could not write '/dev/full'\n",
+     "loaded 40x25 screen\n",
+     "warn: width not set, using 40\nerror: could not write '/dev/full': No space left on device\n",
      nullptr, nullptr},
     {"NothingLoadedIsRefused", {"--save-gif", "empty.gif"}, 255, "",
      "empty.gif: error: no picture to save (width 0, height 0)\n", nullptr, "empty.gif"},

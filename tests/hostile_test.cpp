@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,7 +84,7 @@ protected:
         const run_result failed =
             run_glyphor_child(save_to(target), dir.path, file_size_limit);
         EXPECT_EQ(failed.status, 255);
-        // Some savers say on stdout that they cannot create their file; none may claim success.
+        // What the load printed comes first; no failed save may claim success.
         const std::string progress_line = saved.out.substr(loaded.out.size());
         EXPECT_EQ(failed.out.substr(0, loaded.out.size()), loaded.out);
         if (!progress_line.empty()) {
@@ -96,12 +98,12 @@ protected:
 
 TEST_P(HostileSave, DiskFullDeviceIsAWriteError)
 {
-    expect_failure("/dev/full", "error: could not write '/dev/full'\n");
+    expect_failure("/dev/full", "error: could not write '/dev/full': No space left on device\n");
 }
 
 TEST_P(HostileSave, MissingFolderCannotBeOpened)
 {
-    expect_failure("missing/out", "error: could not open 'missing/out'\n");
+    expect_failure("missing/out", "error: could not open 'missing/out': No such file or directory\n");
 }
 
 // Root may write into any folder of its own, so the unwritable folders are ones no user can
@@ -109,18 +111,19 @@ TEST_P(HostileSave, MissingFolderCannotBeOpened)
 TEST_P(HostileSave, FolderBelowARegularFileCannotBeOpened)
 {
     write_text(dir.file("plain"), "a file, not a folder");
-    expect_failure("plain/out", "error: could not open 'plain/out'\n");
+    expect_failure("plain/out", "error: could not open 'plain/out': Not a directory\n");
 }
 
 TEST_P(HostileSave, ProcFolderCannotBeOpened)
 {
-    expect_failure("/proc/glyphor-out", "error: could not open '/proc/glyphor-out'\n");
+    expect_failure("/proc/glyphor-out",
+                   "error: could not open '/proc/glyphor-out': No such file or directory\n");
 }
 
 TEST_P(HostileSave, TargetThatIsAFolderCannotBeOpened)
 {
     std::filesystem::create_directory(dir.file("folder"));
-    expect_failure("folder", "error: could not open 'folder'\n");
+    expect_failure("folder", "error: could not open 'folder': Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
 }
 
@@ -128,7 +131,7 @@ TEST_P(HostileSave, TargetThatIsAFolderCannotBeOpened)
 TEST_P(HostileSave, FullDiskKeepsTheOldFile)
 {
     write_text(dir.file("old.out"), "the earlier output, which must survive");
-    expect_failure("old.out", "error: could not write 'old.out'\n", 1);
+    expect_failure("old.out", "error: could not write 'old.out': File too large\n", 1);
     const bytes old = read_file(dir.file("old.out"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "the earlier output, which must survive");
 }
@@ -175,8 +178,8 @@ struct loader_row {
 };
 
 const loader_row loader_rows[] = {
-    {"--load-tovra", giant_file::refused},
-    {"--load-tovra-prg", giant_file::refused},
+    {"--load-tovra", giant_file::refused, false},
+    {"--load-tovra-prg", giant_file::refused, false},
     {"--load-screen", giant_file::read_as_needed},
     {"--load-colors", giant_file::read_as_needed},
     {"--load-sorvi-screen", giant_file::read_through},
@@ -186,6 +189,7 @@ const loader_row loader_rows[] = {
     {"--load-image", giant_file::refused, false, "not a png, gif or jpeg picture"},
     {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
+    {"--load-utf8", giant_file::refused, false},
 };
 
 const loader_row *row_of(const std::string &option)
@@ -221,7 +225,7 @@ TEST_P(HostileLoad, FolderCannotBeOpened)
     const run_result result = run_glyphor_child({GetParam(), "folder"}, dir.path);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "error: could not open 'folder'\n");
+    EXPECT_EQ(result.err, "error: could not open 'folder': Is a directory\n");
 }
 
 // /dev/null is a character device, read in place: it must load as an empty file does.
@@ -266,6 +270,139 @@ TEST_P(HostileLoad, SparseGiantIsReadOnlyAsFarAsNeeded)
     EXPECT_EQ(result.status, 0) << "the loader read on, or failed: " << result.err;
     EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 4) << result.err;
     EXPECT_EQ(read_file(dir.file("giant.scr")).size(), 1002u);
+}
+
+// Memory figures of a sanitizer build are the sanitizer's: its quarantine keeps what was freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool memory_measured = false;
+#else
+constexpr bool memory_measured = true;
+#endif
+
+constexpr long mib = 1024;  // in KiB, as the peaks are
+
+// A pipe cannot say how long it is: a loader that reads its input whole reads a pipe up to its
+// limit, and must refuse what goes on past it without growing its buffer to twice the limit.
+TEST(HostilePipe, OversizeInputIsRefusedWithoutDoublingTheBuffer)
+{
+    const struct {
+        const char *option;
+        long limit_kib;
+        const char *refusal;
+    } loaders[] = {
+        {"--load-image", 256 * mib, "stdin: error: a piped picture larger than 256 MiB\n"},
+        {"--load-petmate", 32 * mib, "stdin: error: larger than 32 MiB, too large for a workspace\n"},
+        {"--load-tovra", 64000, "stdin: error: larger than 65536000 bytes, more than the store "
+                                "can take; nothing loaded\n"},
+    };
+    temp_dir dir;
+    for (const auto &loader : loaders) {
+        SCOPED_TRACE(loader.option);
+        const auto piped = [&](const char *feed) {
+            return run_program_child("/bin/sh", {"-c", std::string(feed) + " | \"$0\" \"$1\" /dev/stdin",
+                                                 GLYPHOR_EXE, loader.option},
+                                     dir.path);
+        };
+        const run_result small = piped("printf x");
+        const run_result endless = piped("cat /dev/zero");
+        std::printf("%s: peak %ld KiB, %ld KiB for one byte\n", loader.option, endless.peak_kib,
+                    small.peak_kib);
+        EXPECT_EQ(endless.status, 255);
+        EXPECT_EQ(endless.err, loader.refusal);
+        if (memory_measured) {
+            EXPECT_LT(endless.peak_kib - small.peak_kib, loader.limit_kib * 5 / 4)
+                << "peak " << endless.peak_kib << " KiB, " << small.peak_kib << " KiB for one byte";
+        }
+    }
+}
+
+// Writes `head`, `value` as often as fits, `tail` and spaces up to `size` bytes, the last a line
+// feed. Written a block at a time: a child's peak memory counts the most its parent ever held.
+void write_repeated(const std::string &path, const std::string &head, const std::string &value,
+                    const std::string &tail, std::size_t size)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::string block;
+    while (block.size() < (std::size_t{1} << 16))
+        block += value;
+    const std::size_t values = (size - head.size() - tail.size() - 1) / value.size();
+    const std::size_t per_block = block.size() / value.size();
+    std::fputs(head.c_str(), file);
+    for (std::size_t done = 0; done < values; done += per_block)
+        std::fwrite(block.data(), value.size(), std::min(per_block, values - done), file);
+    std::fputs(tail.c_str(), file);
+    const std::size_t written = head.size() + values * value.size() + tail.size();
+    for (std::size_t i = written; i + 1 < size; i++)
+        std::fputc(' ', file);
+    std::fputc('\n', file);
+    std::fclose(file);
+}
+
+// Workspaces of nothing but JSON values: every value the parse keeps costs a tree node of a
+// hundred bytes or so, and a cell or a row several bytes, for the three bytes of text each.
+TEST(HostileWorkspace, ValuesCostLittleMoreThanTheText)
+{
+    const struct {
+        const char *name;
+        const char *head;
+        const char *value;  // repeated, each followed by a comma, up to 32 MiB
+        const char *tail;
+        const char *refusal;
+    } workspaces[] = {
+        {"EmptyObjects", "{\"framebufs\":[", "{}", "{}]}",
+         "error: more values than a workspace of 33554432 bytes holds, not a workspace\n"},
+        {"Numbers", "{\"framebufs\":[", "0", "0]}",
+         "error: more values than a workspace of 33554432 bytes holds, not a workspace\n"},
+        {"EmptyStrings", "{\"screens\":[", "\"\"", "\"\"]}",
+         "error: more values than a workspace of 33554432 bytes holds, not a workspace\n"},
+        {"EmptyRows", "{\"framebufs\":[{\"framebuf\":[", "[]", "[]]}]}",
+         "error: screen 1: 11184800 rows, not 25\n"},
+        {"UnreadFontBits", "{\"customFonts\":{\"1\":{\"font\":{\"bits\":[", "0", "0]}}}}",
+         "error: the workspace has no framebufs list\n"},
+    };
+    temp_dir dir;
+    constexpr std::size_t size = std::size_t{32} << 20;
+    for (const auto &w : workspaces) {
+        SCOPED_TRACE(w.name);
+        write_repeated(dir.file("w.petmate"), w.head, std::string(w.value) + ",", w.tail, size);
+        const run_result result = run_glyphor_child({"--load-petmate", "w.petmate"}, dir.path);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.err, std::string("w.petmate: ") + w.refusal);
+        if (memory_measured) {
+            EXPECT_LT(result.peak_kib, 12 * static_cast<long>(size >> 10));
+            EXPECT_LT(result.peak_kib, 400 * mib);
+        }
+        std::printf("%s: peak %ld KiB for %zu bytes\n", w.name, result.peak_kib, size);
+    }
+}
+
+// Streams that no picture ends: noise, whose bytes are millions of warnings, and one that never
+// ends. Each gives a few lines and ends, the picture as far as it was read kept.
+TEST(HostileStream, NoiseAndEndlessStreamsEndInAFewLines)
+{
+    const struct {
+        const char *option;
+        const char *input;
+        const char *warning;  // a line of standard error
+    } streams[] = {
+        {"--load-seq", "noise.seq", "more unhandled petscii codes not shown.\n"},
+        {"--load-seq", "/dev/zero", "zero: warn: more than 64 MiB of stream, the rest is not loaded.\n"},
+        {"--play-seq", "/dev/zero", "zero: warn: more than 64 MiB of stream, the rest is not played.\n"},
+    };
+    temp_dir dir;
+    std::mt19937 rng(28);
+    bytes noise(8 << 20);
+    for (std::uint8_t &b : noise)
+        b = static_cast<std::uint8_t>(rng());
+    write_file(dir.file("noise.seq"), noise);
+    for (const auto &stream : streams) {
+        SCOPED_TRACE(std::string(stream.option) + " " + stream.input);
+        const run_result result = run_glyphor_child({stream.option, stream.input}, dir.path, 0, 60);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_LE(std::count(result.err.begin(), result.err.end(), '\n'), 40) << result.err;
+        EXPECT_NE(result.err.find(stream.warning), std::string::npos) << result.err;
+    }
 }
 
 // The loads, and --play-seq, which loads a stream by playing it.

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
 #include "image/picture.h"
-#include "core/palettes.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/photo.h"
@@ -244,7 +244,8 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
 }
 
-// Fitted in the measured palette, or in the one --palette chose before the load.
+// Fitted in the measured palette (an unknown --palette name keeps it), or in the one --palette
+// chose before the load.
 TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
 {
     picture gradient{64, 48, {}};
@@ -254,16 +255,19 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
                                                      static_cast<unsigned char>(y * 5), 90});
     temp_dir dir;
     write_file(dir.file("photo.png"), png_file(gradient, png_kind::rgb));
-    for (const char *palette : {"", "pepto"}) {
-        SCOPED_TRACE(palette);
-        if (*palette != 0) {
-            ASSERT_EQ(set_palette(palette), result_ok);
+    const struct {
+        const char *given, *fitted_in;
+    } cases[] = {{nullptr, "colodore"}, {"Vice", "colodore"}, {"pepto", "pepto"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fitted_in);
+        if (c.given != nullptr) {
+            ASSERT_EQ(capture([&] { return set_palette(c.given); }).result, result_ok);
         }
         scramble_store();
         const captured result = load(dir.file("photo.png"));
         ASSERT_EQ(result.result, result_ok) << result.err;
         const std::string head = std::string("photo.png: loaded 40x25 screen (best fit, ") +
-                                 (*palette != 0 ? palette : "colodore") + " palette, error ";
+                                 c.fitted_in + " palette, error ";
         EXPECT_EQ(result.out.substr(0, head.size()), head);
         EXPECT_EQ(inwidth, 40);
         EXPECT_EQ(inheight, 25);
@@ -471,6 +475,9 @@ TEST_F(LoadImage, BadPicturesAreRefusedWithOneLineAndTheStoreUntouched)
         {"truncated jpeg", cut(jpeg_file(shot, 90, false), 0.5), "damaged or truncated jpeg picture"},
         {"jpeg head only", cut(jpeg_file(shot, 90, false), 0.02), "damaged or truncated jpeg picture"},
         {"corrupt jpeg", corrupt_jpeg(jpeg_file(shot, 90, false)), "damaged or truncated jpeg picture"},
+        // Valid, but each of its 1 + 3 x 63 x 2 scans is a pass over the whole picture.
+        {"jpeg of 379 scans", jpeg_file(shot, 90, false, 2),
+         "progressive jpeg picture of more than 100 scans"},
         {"corrupt gif", bad_codes, "damaged or truncated gif picture"},
         {"truncated gif", cut(framed, 0.8), "damaged or truncated gif picture"},
         {"gif without frames", empty_gif, "gif picture has no frames"},

@@ -20,7 +20,7 @@ TEST(Output, FailedSaveLeavesTheOldFileAsItWas)
     const run_result result = run_glyphor_child(
         {"--load-screen", "s.prg", "--save-screen", "out.prg"}, dir.path, 1000);
     EXPECT_EQ(result.status, 255);
-    EXPECT_NE(result.err.find("error: could not write 'out.prg'\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("error: could not write 'out.prg': File too large\n"), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir.file("out.prg")), old_content);
     // Nothing is left beside it either.
     int entries = 0;

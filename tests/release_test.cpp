@@ -82,7 +82,10 @@ TEST(Release, DebianPackageUnpacksIntoAFolderAndRuns)
         dir.path);
     ASSERT_EQ(owners.status, 0) << owners.err;
     const std::set<std::string> needed = words_in(owners.out), named = names_in(depends.out);
-    EXPECT_FALSE(needed.empty());
+    // A static glyphor (the default build) names no library and needs no package.
+    const run_result libraries =
+        run_program_child("/bin/bash", {"-c", "readelf -d root/usr/bin/glyphor | grep -c '(NEEDED)'"}, dir.path);
+    EXPECT_EQ(needed.empty(), libraries.out == "0\n") << libraries.out << libraries.err;
     for (const std::string &package : needed)
         EXPECT_EQ(named.count(package), 1u) << package << " is missing from " << depends.out;
 

@@ -1,8 +1,10 @@
 // The C64's own screen editor judges the SEQ streams: printed through CHROUT from a cleared,
 // homed screen, a stream must draw exactly the store's picture, or each animation frame in
-// turn, without ever scrolling the screen.
+// turn, without ever scrolling the screen. A stream with MCI commands previewed with --mci
+// --play-seq shows the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "core/store.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
+#include "support/played_store.h"
 #include "support/seq_machine.h"
 #include "support/seq_pictures.h"
 #include "support/store_test_fixture.h"
@@ -33,6 +36,9 @@ private:
         shortest = true;
         const bytes shorter = seq_stream_of_store();
         shortest = false;
+        // --clr2 draws the first row and clears it away again before the rest.
+        if (!animation && clrbeforeseq == 2)
+            std::fill(screen, screen + screen_columns, petscii_space);
         std::string report = animation ? show_animation(as_a_board_prints(plain))
                                        : show_still(as_a_board_prints(plain));
         const std::string differences = animation ? show_animation(as_a_board_prints(shorter))
@@ -42,7 +48,18 @@ private:
         if (shorter.size() > plain.size())
             report += "--shortest: " + std::to_string(shorter.size()) + " bytes, the default " +
                       std::to_string(plain.size()) + "\n";
+        // A --clr2 still plays back as two frames: its first row, then the rest after the clear.
+        if (usemci != 0 && (animation || clrbeforeseq != 2))
+            report += previewed(plain) + previewed(shorter);
         return report;
+    }
+
+    // A stream with MCI commands previewed with --mci --play-seq shows the callers' screen:
+    // the store it was saved from.
+    static std::string previewed(const bytes &stream)
+    {
+        const std::string differences = played_back_differences(stream);
+        return differences.empty() ? "" : "--mci --play-seq: " + differences + "\n";
     }
 
     // What a board with MCI commands sends on to the caller: the stream without its commands,
@@ -181,7 +198,7 @@ TEST_F(SeqDrawing, RandomStillPictures)
         if (seed % 4 == 0)
             inheight = screen_rows;
         inchar = static_cast<int>(rng() % 2);
-        clrbeforeseq = seed % 5 == 0 ? 1 : 0;
+        clrbeforeseq = static_cast<int>(seed % 5 % 3);
         usemci = seed % 3 == 0 ? 1 : 0;
         random_rows(rng, 0, inheight);
         const std::string differences = draw_still();
@@ -197,9 +214,36 @@ TEST_F(SeqDrawing, TallPicturesShowTheirLastRows)
         if (seed % 8 == 0)
             inheight = 300;  // taller than 255 rows
         inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = static_cast<int>(seed % 3);
         random_rows(rng, 0, inheight);
         const std::string differences = draw_still();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
+    }
+}
+
+// A quote in each column of the bottom row, beside random cells and other quotes, in stills
+// and in the frames of animations, where the bottom row's last cells never move the cursor on.
+TEST_F(SeqDrawing, QuotesInEveryColumnOfTheBottomRow)
+{
+    std::mt19937 rng(29);
+    for (int column = 0; column < screen_columns; column++) {
+        for (int animated = 0; animated < 2; animated++) {
+            SCOPED_TRACE(std::to_string(column) + (animated ? " animated" : " still"));
+            inheight = screen_rows;
+            animframes = animated ? 3 : 0;
+            random_rows(rng, 0, inheight);
+            const long long bottom = (screen_rows - 1) * screen_columns;
+            for (int f = 0; f < (animated ? animframes : 1); f++) {
+                if (f > 0)
+                    random_changes(rng, f);
+                const long long row = static_cast<long long>(f) * inheight * screen_columns + bottom;
+                put_cell(row + column, rng() % 2 ? 34 : 34 + 128, static_cast<int>(rng() % 16));
+                if (rng() % 2 && column + 1 < screen_columns)
+                    put_cell(row + column + 1, 34, static_cast<int>(rng() % 16));
+            }
+            const std::string differences = animated ? draw_animation() : draw_still();
+            ASSERT_EQ(differences, "");
+        }
     }
 }
 

@@ -43,23 +43,27 @@ struct input_case {
     const char *name;
     std::function<bytes()> stream;
     const char *progress;  // after "in.seq: "
-    bool warns;            // one line: cells past the store's bounds
+    const char *warning;   // the one line that says what was dropped, or nullptr
     screen_check check;
 };
 
 const input_case input_cases[] = {
     {"OneHundredMegabytesOfClears", [] { return bytes(100'000'000, 147); },
-     "played 100000000 bytes: 1 frames, 1 rows\n", false,
+     "played 67108864 bytes: 1 frames, 1 rows\n",
+     "in.seq: warn: more than 64 MiB of stream, the rest is not played.\n",
      [](const bytes &saved) {
          const bool blank = saved.size() == 2 + columns &&
                             std::all_of(saved.begin() + 2, saved.end(), [](unsigned char c) { return c == 32; });
          return blank ? "" : "not one blank row";
      }},
+    // Reading stops where the frame past the store's last one would begin.
     {"BinaryNoiseOfMoreFramesThanTheStoreHolds", [] { return noise(1 << 20); },
-     "played 1048576 bytes: 1024 frames, 25 rows\n", true,
+     "played 178367 bytes: 1024 frames, 25 rows\n",
+     "in.seq: warn: the store is full with 1024 frames, the rest from position 178368 is not played.\n",
      [](const bytes &saved) { return saved.size() == 2 + 25 * columns ? "" : "not frame 0 of 25 rows"; }},
     {"StillTallerThanTheStore", [] { return numbered_lines(30'000); },
-     "played 60000 bytes: 1 frames, 25600 rows\n", true,
+     "played 60000 bytes: 1 frames, 25600 rows\n",
+     "in.seq: warning: 1200040 cells do not fit in the store, only 1024000 used\n",
      [](const bytes &saved) -> std::string {
          if (saved.size() != 2 + 25'600 * columns)
              return "not 25600 rows";
@@ -86,12 +90,7 @@ TEST_P(PlaySeqInput, PlaysInBoundedTime)
         run_glyphor_child({"--play-seq", "in.seq", "--save-screen", "out.scr"}, dir.path, 0, cpu_seconds);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("in.seq: ") + c.progress);
-    if (c.warns) {
-        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_NE(result.err.find("do not fit in the store"), std::string::npos) << result.err;
-    } else {
-        EXPECT_EQ(result.err, "");
-    }
+    EXPECT_EQ(result.err, c.warning != nullptr ? c.warning : "");
     EXPECT_EQ(c.check(read_file(dir.file("out.scr"))), "");
 }
 

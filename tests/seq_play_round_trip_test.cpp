@@ -13,35 +13,12 @@
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 #include "support/fixtures.h"
+#include "support/played_store.h"
 #include "support/seq_machine.h"
 #include "support/seq_pictures.h"
 #include "support/store_test_fixture.h"
 
 namespace {
-
-constexpr unsigned char blank_code = 32;
-
-struct cell {
-    unsigned char code;
-    unsigned char colour;
-};
-
-// Whether two cells look alike in character set `charset`: the same glyph, and the same colour
-// wherever the glyph has a foreground pixel.
-bool looks_alike(cell a, cell b, int charset)
-{
-    const unsigned char *glyph_a = &chargen[static_cast<std::size_t>(charset * 2048 + a.code * 8)];
-    const unsigned char *glyph_b = &chargen[static_cast<std::size_t>(charset * 2048 + b.code * 8)];
-    if (!std::equal(glyph_a, glyph_a + 8, glyph_b))
-        return false;
-    const bool has_pixels = std::any_of(glyph_a, glyph_a + 8, [](unsigned char bits) { return bits != 0; });
-    return !has_pixels || (a.colour & 0x0f) == (b.colour & 0x0f);
-}
-
-std::string cell_text(cell c)
-{
-    return "code " + std::to_string(c.code) + " colour " + std::to_string(c.colour);
-}
 
 class PlaySeqRoundTrip : public StoreTest {
 protected:
@@ -51,45 +28,9 @@ protected:
         inwidth = screen_columns;
     }
 
-    // Saves the store (inheight rows, animframes frames or a still) as glyphor's SEQ stream,
-    // plays the stream back and tells where the played store looks different. Rows the
-    // stream never reached count as blank on either side.
-    std::string round_trip()
-    {
-        const int frames = animframes > 0 ? animframes : 1;
-        const int rows = inheight;
-        const int charset = inchar;
-        std::vector<cell> saved(static_cast<std::size_t>(frames) * rows * screen_columns);
-        for (std::size_t i = 0; i < saved.size(); i++)
-            saved[i] = {screen[i], colors[i]};
-
-        temp_dir dir;
-        const std::string path = dir.file("round.seq");
-        write_file(path, seq_stream_of_store());
-        testing::internal::CaptureStdout();
-        const int result = play_seq(path.c_str());
-        (void)testing::internal::GetCapturedStdout();
-        if (result != 0)
-            return "play_seq failed";
-        if (inchar != charset)
-            return "played in character set " + std::to_string(inchar);
-        if (numframes != frames)
-            return "played " + std::to_string(numframes) + " frames of " + std::to_string(frames);
-        const int played_rows = inheight;
-        const int compared = frames > 1 ? screen_rows : std::max(rows, played_rows);
-        for (int f = 0; f < frames; f++)
-            for (int r = 0; r < compared; r++)
-                for (int x = 0; x < screen_columns; x++) {
-                    const cell blank = {blank_code, 0};
-                    const cell want = r < rows ? saved[(static_cast<std::size_t>(f) * rows + r) * screen_columns + x] : blank;
-                    const std::size_t at = (static_cast<std::size_t>(f) * played_rows + r) * screen_columns + x;
-                    const cell got = r < played_rows ? cell{screen[at], colors[at]} : blank;
-                    if (!looks_alike(want, got, charset))
-                        return "frame " + std::to_string(f) + " row " + std::to_string(r) + " column " +
-                               std::to_string(x) + ": saved " + cell_text(want) + ", played " + cell_text(got);
-                }
-        return "";
-    }
+    // Saves the store as glyphor's SEQ stream, plays it back and tells where the played
+    // store looks different.
+    std::string round_trip() { return played_back_differences(seq_stream_of_store()); }
 };
 
 struct still_case {
@@ -178,3 +119,39 @@ TEST_F(PlaySeqRoundTrip, BundledSamples)
 }
 
 }  // namespace
+
+// With --mci the stream is played as a C*Base board sends it: the commands that a bare C64
+// would print as a pound sign and a letter are taken out, and the pauses between the frames
+// come back as the animation's delays, as long as the board pauses.
+TEST_F(PlaySeqRoundTrip, BoardStreamsComeBackWithTheirPauses)
+{
+    struct delay_case {
+        int initdelay, framedelay;
+        int board_initdelay, board_framedelay;
+    };
+    const delay_case cases[] = {
+        {2000, 100, 1998, 99},  // six S9, S6; S3
+        {20, 300, 0, 300},      // S0 alone; one S9
+        {650, 33, 633, 33},     // two S9, S1; S1
+    };
+    unsigned seed = 1;
+    for (const delay_case &c : cases)
+        for (int charset = 0; charset < 2; charset++) {
+            SCOPED_TRACE("delays " + std::to_string(c.initdelay) + "/" + std::to_string(c.framedelay) +
+                         " charset " + std::to_string(charset));
+            std::mt19937 rng(seed++);
+            usemci = 1;
+            inheight = screen_rows;
+            animframes = 3;
+            inchar = charset;
+            initdelayms = c.initdelay;
+            framedelayms = c.framedelay;
+            random_rows(rng, 0, inheight);
+            for (int f = 1; f < animframes; f++)
+                random_changes(rng, f);
+            delays played = {};
+            EXPECT_EQ(played_back_differences(seq_stream_of_store(), &played), "");
+            EXPECT_EQ(played.initdelayms, c.board_initdelay);
+            EXPECT_EQ(played.framedelayms, c.board_framedelay);
+        }
+}

@@ -52,13 +52,19 @@ const bytes unhandled_codes = {0,   1,   2,   3,   4,   6,   7,   8,   9,   10, 
                                15,  16,  19,  20,  21,  22,  23,  24,  25,  26,  27,  128,
                                130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 143, 148};
 
+// The first ten are shown, then one line counts the rest.
 std::string unhandled_warnings(const bytes &codes)
 {
     std::string text;
-    for (std::size_t i = 0; i < codes.size(); i++) {
-        char line[100];
+    char line[100];
+    for (std::size_t i = 0; i < codes.size() && i < 10; i++) {
         std::snprintf(line, sizeof line, "t.seq: warn: unhandled petscii code $%02x at position %zu.\n",
                       codes[i], i + 1);
+        text += line;
+    }
+    if (codes.size() > 10) {
+        std::snprintf(line, sizeof line, "t.seq: warn: %zu more unhandled petscii codes not shown.\n",
+                      codes.size() - 10);
         text += line;
     }
     return text;
@@ -222,11 +228,14 @@ TEST(SeqReaderCli, UnreadableInputsCannotBeOpened)
 {
     temp_dir dir;
     std::filesystem::create_directory(dir.file("folder"));
-    for (const char *path : {"no/such.seq", "folder"}) {
-        SCOPED_TRACE(path);
-        const run_result r = run_glyphor_child({"--load-seq", path}, dir.path);
+    const struct {
+        const char *path, *reason;
+    } inputs[] = {{"no/such.seq", "No such file or directory"}, {"folder", "Is a directory"}};
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.path);
+        const run_result r = run_glyphor_child({"--load-seq", input.path}, dir.path);
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, std::string("error: could not open '") + path + "'\n");
+        EXPECT_EQ(r.err, std::string("error: could not open '") + input.path + "': " + input.reason + "\n");
         EXPECT_EQ(r.out, "");
     }
 }

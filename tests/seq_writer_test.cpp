@@ -208,9 +208,11 @@ TEST(SeqWriterCli, SavesFromTheCommandLineAndReportsUncreatableFiles)
               std::string::npos) << ok.out;
     EXPECT_EQ(read_file(dir.file("pic.seq")), (bytes{142, 146, 5, 65}));
 
-    const run_result bad = run_glyphor_child({"--save-seq", "no/such/dir.seq"}, dir.path);
+    const run_result bad =
+        run_glyphor_child({"--load-screen", "pic.prg", "--save-seq", "no/such/dir.seq"}, dir.path);
     EXPECT_EQ(bad.status, 255);
-    EXPECT_EQ(bad.err, "error: could not open 'no/such/dir.seq'\n");
+    EXPECT_EQ(bad.err, "warn: width not set, using 40\n"
+                       "error: could not open 'no/such/dir.seq': No such file or directory\n");
 }
 
 }  // namespace

@@ -333,14 +333,15 @@ struct meta_case {
 
 const std::string one_cell_frame = "unsigned char f[]={\n0,0,\n7,\n3,\n};\n";
 const std::string long_type(300, 'x');
+const std::string one_frame_loaded = "pic.c: frame 1: border: 0 background: 0\npic.c: 1 frames loaded.\n";
 
 const meta_case meta_cases[] = {
-    {"EmptyFileUsesDefaults", "", 40, 25, 0, 0, "pic.c: 0 frames loaded.\n",
+    {"NoMetaUsesDefaults", one_cell_frame, 40, 25, 0, 1, one_frame_loaded,
      "pic.c: warn: META comment not found, using defaults\n"},
-    {"ColonWithoutNumbersUsesDefaults", "// META:  \n", 40, 25, 0, 0, "pic.c: 0 frames loaded.\n",
+    {"ColonWithoutNumbersUsesDefaults", one_cell_frame + "// META:  \n", 40, 25, 0, 1, one_frame_loaded,
      "pic.c: warn: META comment not found, using defaults\n"},
-    {"WideLowerCase", "// META: 80 50 C64 lower\n", 80, 50, 1, 0,
-     "pic.c: width: 80 height: 50 type: C64 lower\npic.c: 0 frames loaded.\n", ""},
+    {"WideLowerCase", one_cell_frame + "// META: 80 50 C64 lower\n", 80, 50, 1, 1,
+     "pic.c: width: 80 height: 50 type: C64 lower\n" + one_frame_loaded, ""},
     {"TrailingSpaceMakesTheTypeUnknown", one_cell_frame + "// META: 1 1 C64 upper \n", 1, 1, 0, 1,
      "pic.c: width: 1 height: 1 type: C64 upper \npic.c: frame 1: border: 0 background: 0\n"
      "pic.c: 1 frames loaded.\n",
@@ -348,27 +349,27 @@ const meta_case meta_cases[] = {
     {"TypeTextRunningToTheEndOfTheFile", one_cell_frame + "// META: 1 1 C64 lower", 1, 1, 1, 1,
      "pic.c: width: 1 height: 1 type: C64 lower\npic.c: frame 1: border: 0 background: 0\n"
      "pic.c: 1 frames loaded.\n", ""},
-    {"OverlongTypeTextIsCutToTheBuffer", "// META: 1 1 " + long_type + "\n", 1, 1, 0, 0,
-     "pic.c: width: 1 height: 1 type: " + long_type.substr(0, 255) + "\npic.c: 0 frames loaded.\n",
+    {"OverlongTypeTextIsCutToTheBuffer", one_cell_frame + "// META: 1 1 " + long_type + "\n", 1, 1, 0, 1,
+     "pic.c: width: 1 height: 1 type: " + long_type.substr(0, 255) + "\n" + one_frame_loaded,
      "pic.c: warn: unknown type '" + long_type.substr(0, 255) + "', using uppercase\n"},
     {"ZeroWidthUsesDefaults", one_cell_frame + "// META: 0 25 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 0 height: 25 type: C64 upper\npic.c: frame 1: border: 0 background: 0\n"
      "pic.c: 1 frames loaded.\n",
      "pic.c: warn: META size 0x25 unusable, using 40x25\n"},
-    {"NegativeHeightUsesDefaults", "// META: 40 -25 C64 upper\n", 40, 25, 0, 0,
-     "pic.c: width: 40 height: -25 type: C64 upper\npic.c: 0 frames loaded.\n",
+    {"NegativeHeightUsesDefaults", one_cell_frame + "// META: 40 -25 C64 upper\n", 40, 25, 0, 1,
+     "pic.c: width: 40 height: -25 type: C64 upper\n" + one_frame_loaded,
      "pic.c: warn: META size 40x-25 unusable, using 40x25\n"},
-    {"HugeNumberUsesDefaults", "// META: 99999999999999 25 C64 upper\n", 40, 25, 0, 0,
-     "pic.c: width: 2147483647 height: 25 type: C64 upper\npic.c: 0 frames loaded.\n",
+    {"HugeNumberUsesDefaults", one_cell_frame + "// META: 99999999999999 25 C64 upper\n", 40, 25, 0, 1,
+     "pic.c: width: 2147483647 height: 25 type: C64 upper\n" + one_frame_loaded,
      "pic.c: warn: META size 2147483647x25 unusable, using 40x25\n"},
-    {"FrameLargerThanTheStoreUsesDefaults", "// META: 40000 40000 C64 upper\n", 40, 25, 0, 0,
-     "pic.c: width: 40000 height: 40000 type: C64 upper\npic.c: 0 frames loaded.\n",
+    {"FrameLargerThanTheStoreUsesDefaults", one_cell_frame + "// META: 40000 40000 C64 upper\n", 40, 25, 0, 1,
+     "pic.c: width: 40000 height: 40000 type: C64 upper\n" + one_frame_loaded,
      "pic.c: warn: META size 40000x40000 unusable, using 40x25\n"},
-    {"MissingHeightUsesDefaults", "// META: 40 C64 upper\n", 40, 25, 0, 0,
-     "pic.c: width: 40 height: 0 type: C64 upper\npic.c: 0 frames loaded.\n",
+    {"MissingHeightUsesDefaults", one_cell_frame + "// META: 40 C64 upper\n", 40, 25, 0, 1,
+     "pic.c: width: 40 height: 0 type: C64 upper\n" + one_frame_loaded,
      "pic.c: warn: META size 40x0 unusable, using 40x25\n"},
-    {"WholeStoreInOneFrameIsAccepted", "// META: 1000 1024 C64 upper\n", 1000, 1024, 0, 0,
-     "pic.c: width: 1000 height: 1024 type: C64 upper\npic.c: 0 frames loaded.\n", ""},
+    {"WholeStoreInOneFrameIsAccepted", one_cell_frame + "// META: 1000 1024 C64 upper\n", 1000, 1024, 0, 1,
+     "pic.c: width: 1000 height: 1024 type: C64 upper\n" + one_frame_loaded, ""},
 };
 
 class TovraMeta : public StoreTest, public testing::WithParamInterface<meta_case> {};

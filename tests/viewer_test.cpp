@@ -214,7 +214,7 @@ TEST(ViewerCli, StillPictureMessagesAndOpenFailure)
     const run_result saved = run_glyphor_child(
         {"--load-screen", "s.prg", "--load-colors", "c.prg", "--save-prg", "no/such/v.prg"}, dir.path);
     EXPECT_EQ(saved.status, 255);
-    EXPECT_NE(saved.err.find("error: could not open 'no/such/v.prg'\n"), std::string::npos);
+    EXPECT_NE(saved.err.find("error: could not open 'no/such/v.prg': No such file or directory\n"), std::string::npos);
 
     const run_result run = run_glyphor_child(
         {"--load-screen", "s.prg", "--load-colors", "c.prg", "--save-prg", "v.prg"}, dir.path);

@@ -1,12 +1,13 @@
 // Writes glyphor's bash completion from its option table and usage text, so that every option
-// is completed as soon as it is in the table: file names after <filename>, palette names after
-// <name>, fitting methods after <method>, nothing after numbers. Run by the build; the script is installed with the program.
+// is completed as soon as it is in the table: file names after <filename>, the palette,
+// assembler or fitting method names after <name>, nothing after numbers. Run by the build; the script is installed with the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/options.h"
 #include "core/palettes.h"
+#include "formats/formats.h"
 #include "image/best_fit_cost.h"
 
 namespace {
@@ -51,6 +52,14 @@ std::string palette_names()
     return names;
 }
 
+std::string assembler_names()
+{
+    std::string names;
+    for (std::size_t i = 0; assembler_name(i) != nullptr; i++)
+        names += (i == 0 ? "" : " ") + std::string(assembler_name(i));
+    return names;
+}
+
 std::string fit_method_names()
 {
     std::string names;
@@ -58,6 +67,17 @@ std::string fit_method_names()
         names += (i == 0 ? "" : " ") + std::string(fit_methods[i].name);
     return names;
 }
+
+// The words an option's <name> argument may be.
+struct named_argument {
+    const char *option;
+    std::string (*names)();
+};
+const named_argument named_arguments[] = {
+    {"--palette", palette_names},
+    {"--assembler", assembler_names},
+    {"--fit", fit_method_names},
+};
 
 }  // namespace
 
@@ -67,10 +87,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: glyphor_completion <output file>\n");
         return 2;
     }
-    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<method>", {}}, {"<num>", {}},
-                             {"<ms>", {}}};
+    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<num>", {}}, {"<ms>", {}}};
     std::string all;
     std::string with_argument;
+    std::string name_branches;
     for (std::size_t i = 0; i < option_count; i++) {
         const option_entry &option = option_table[i];
         all += (i == 0 ? "" : " ") + std::string(option.name);
@@ -88,7 +108,22 @@ int main(int argc, char **argv)
         }
         add_option(kind->options, option.name);
         add_option(with_argument, option.name);
+        if (kind != &kinds[1])
+            continue;
+        // One branch for each option with a <name>, offering its own words.
+        const named_argument *named = nullptr;
+        for (const named_argument &n : named_arguments)
+            if (std::strcmp(n.option, option.name) == 0)
+                named = &n;
+        if (named == nullptr) {
+            std::fprintf(stderr, "glyphor_completion: no names for %s\n", option.name);
+            return 1;
+        }
+        name_branches += std::string("        ") + named->option +
+                         ")\n            COMPREPLY=($(compgen -W \"" + named->names() +
+                         "\" -- \"$cur\")) ;;\n";
     }
+
     std::FILE *out = std::fopen(argv[1], "w");
     if (out == nullptr) {
         std::perror(argv[1]);
@@ -114,10 +149,7 @@ int main(int argc, char **argv)
                  "        %s)\n"
                  "            compopt -o filenames 2>/dev/null\n"
                  "            COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
-                 "        %s)\n"
-                 "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
-                 "        %s)\n"
-                 "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
+                 "%s"
                  "        \"\")\n"
                  "            COMPREPLY=($(compgen -W \"%s\" -- \"$cur\")) ;;\n"
                  "        *)\n"
@@ -126,7 +158,6 @@ int main(int argc, char **argv)
                  "}\n"
                  "complete -F _glyphor glyphor\n",
                  pattern_of(with_argument).c_str(), pattern_of(kinds[0].options).c_str(),
-                 pattern_of(kinds[1].options).c_str(), palette_names().c_str(),
-                 pattern_of(kinds[2].options).c_str(), fit_method_names().c_str(), all.c_str());
+                 name_branches.c_str(), all.c_str());
     return std::fclose(out) == 0 ? 0 : 1;
 }

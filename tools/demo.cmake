@@ -49,6 +49,13 @@ conversion("Welcome screen (lower case still): editor files, programs, SEQ, GIF,
     --save-ocp-prg welcome-hires.prg  --save-gif welcome.gif)
 conversion("Welcome screen for a C*Base board: cleared first, MCI commands"
   --load-tovra E/still.c --clr --mci --save-seq welcome-cbase.seq)
+conversion("Welcome screen for coders: assembler source in each dialect, a BASIC program"
+  --load-tovra E/still.c
+    --save-asm welcome.asm     --assembler acme --save-asm welcome.a
+    --assembler ca65 --save-asm welcome.s  --assembler kickass --save-asm welcome-kick.asm
+    --assembler dasm --save-asm welcome-dasm.asm  --save-basic welcome-basic.prg)
+conversion("Night flight for coders: source of all 8 frames, a BASIC program that plays them"
+  --load-tovra E/animation.c --mergeanim --save-asm night.asm --save-basic night-basic.prg)
 conversion("Night flight (8 frames): animated GIF, SEQ, SEQ player, viewer"
   --load-tovra E/animation.c --mergeanim
     --save-gif night.gif  --save-seq night.seq  --save-seq-prg night-seq.prg
@@ -56,6 +63,11 @@ conversion("Night flight (8 frames): animated GIF, SEQ, SEQ player, viewer"
 conversion("Night flight played twice over, faster"
   --load-tovra E/animation.c --mergeloops 1 --initdelay 1000 --framedelay 60
     --save-gif night-fast.gif  --save-prg night-fast.prg)
+conversion("Harbour light and night flight as Unicode text: plain, and in colour for a terminal"
+  --load-tovra E/still-upper.c --save-utf8 harbour.txt --save-ansi harbour.ans
+  --load-tovra E/animation.c --mergeanim --save-utf8 night.txt --save-ansi night.ans)
+conversion("Night flight read back from its text"
+  --load-utf8 night.ans --mergeanim --save-gif night-from-text.gif)
 conversion("Night flight as one tall picture (8 x 25 rows, scrolls in the viewer)"
   --load-tovra E/animation.c --mergeframes --save-prg night-tall.prg --save-gif night-tall.gif)
 conversion("Night flight as a Petmate workspace, one screen per frame"

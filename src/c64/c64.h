@@ -20,3 +20,7 @@ extern const std::array<unsigned char, 4096> chargen;
 [[nodiscard]] int save_artstudio(const char *path, int viewer);
 [[nodiscard]] int save_ocp(const char *path);      // save_artstudio(path, 0)
 [[nodiscard]] int save_ocp_prg(const char *path);  // save_artstudio(path, 1)
+
+// --save-basic: a BASIC program that prints the picture, or loops through the animation
+// (animframes of them), from PETSCII in string literals; refused when it does not fit in memory.
+[[nodiscard]] int save_basic(const char *path);

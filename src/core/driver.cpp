@@ -2,14 +2,17 @@
 #include <cstring>
 
 #include "c64/c64.h"
+#include "core/messages.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "core/standard_streams.h"
 #include "core/store.h"
 #include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
 #include "petscii/petscii.h"
+#include "petscii/text.h"
 
 const option_entry option_table[] = {
     {"--load-tovra",        true,  load_tovra},
@@ -49,11 +52,17 @@ const option_entry option_table[] = {
     {"--play-seq",          true,  play_seq},
     {"--save-png",          true,  save_png},
     {"--save-petmate",      true,  save_petmate},
+    {"--save-asm",          true,  save_asm},
+    {"--save-basic",        true,  save_basic},
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--fit",               true,  set_fit},
     {"--shortest",          false, set_shortest},
+    {"--assembler",         true,  set_assembler},
+    {"--save-utf8",         true,  save_utf8},
+    {"--save-ansi",         true,  save_ansi},
+    {"--load-utf8",         true,  load_utf8},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -68,12 +77,38 @@ void print_usage()
     std::printf(usage_text, __DATE__);
 }
 
+// Every save refuses an empty store alike, before it opens its file: with no width or no rows
+// there is nothing to write that any program could show.
+bool refuses_empty_store(const option_entry &option, const char *argument)
+{
+    if (std::strncmp(option.name, "--save-", 7) != 0 || (inwidth > 0 && inheight > 0))
+        return false;
+    warning(argument, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
+    return true;
+}
+
 const option_entry *find_option(const char *word)
 {
     for (std::size_t i = 0; i < option_count; i++)
         if (std::strcmp(word, option_table[i].name) == 0)
             return &option_table[i];
     return nullptr;
+}
+
+// Whether a save of the command line writes to standard output, read the way run_options reads
+// the words; decided before the first option runs, so that no message goes there.
+bool saves_to_standard_output(int argc, char **argv)
+{
+    static const char save_prefix[] = "--save-";
+    for (int position = 1; position < argc; position++) {
+        const option_entry *option = find_option(argv[position]);
+        if (option == nullptr || !option->takes_argument || ++position >= argc)
+            continue;
+        if (std::strncmp(option->name, save_prefix, sizeof save_prefix - 1) == 0 &&
+            names_standard_output(argv[position]))
+            return true;
+    }
+    return false;
 }
 
 int run_options(int argc, char **argv)
@@ -83,6 +118,8 @@ int run_options(int argc, char **argv)
         const option_entry *option = find_option(word);
         if (option == nullptr) {
             std::fprintf(stderr, "unknown option: '%s'\n", word);
+            if (const char *nearest = nearest_option(word))
+                std::fprintf(stderr, "did you mean %s?\n", nearest);
             std::fflush(stderr);
             print_usage();
             return exit_failure;
@@ -95,6 +132,15 @@ int run_options(int argc, char **argv)
             }
             argument = argv[++position];
         }
+        // The store is set up for the first option that may use it: --help and --version
+        // print and finish without its 2 MB, so they start as fast as a program can.
+        if (screen == nullptr && option->run != print_help && option->run != print_version &&
+            !store_allocate()) {
+            std::fprintf(stderr, "error: not enough memory for the screen store\n");
+            return exit_failure;
+        }
+        if (refuses_empty_store(*option, argument))
+            return exit_failure;
         switch (option->run(argument)) {
         case result_ok:
             break;
@@ -103,10 +149,12 @@ int run_options(int argc, char **argv)
         case result_reported:
             return exit_failure;
         case result_cannot_write:
-            std::fprintf(stderr, "error: could not write '%s'\n", argument);
+            std::fprintf(stderr, "error: could not write '%s': %s\n", argument,
+                         std::strerror(failure_errno));
             return exit_failure;
         default:
-            std::fprintf(stderr, "error: could not open '%s'\n", argument);
+            std::fprintf(stderr, "error: could not open '%s': %s\n", argument,
+                         std::strerror(failure_errno));
             return exit_failure;
         }
     }
@@ -133,12 +181,11 @@ int run_glyphor(int argc, char **argv)
         print_usage();
         return exit_failure;
     }
-    if (!store_allocate()) {
-        std::fprintf(stderr, "error: not enough memory for the screen store\n");
-        return exit_failure;
-    }
+    if (saves_to_standard_output(argc, argv))
+        messages_to_standard_error();
     const int status = run_options(argc, argv);
     std::fflush(stdout);
+    messages_back_to_standard_output();
     store_release();
     return status;
 }

@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/standard_streams.h"
 
 namespace {
 
@@ -18,12 +19,15 @@ constexpr std::size_t read_block_bytes = 1 << 16;
 
 std::FILE *input_open(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
+    std::FILE *file = std::strcmp(path, "-") == 0 ? open_standard_input() : std::fopen(path, "rb");
+    if (file == nullptr) {
+        failure_errno = errno;
         return nullptr;
+    }
     struct stat status;
     if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
         std::fclose(file);
+        failure_errno = EISDIR;
         return nullptr;
     }
     return file;
@@ -37,14 +41,17 @@ input_content::~input_content()
 
 namespace {
 
-// Maps a regular file of known, non-zero size that fits the limit; false when it cannot be
-// mapped and must be read.
+// Maps a regular file of known, non-zero size that fits the limit, or marks one that does not
+// fit as over the limit without reading it; false when it must be read.
 bool map_file(std::FILE *file, input_content &content, std::size_t limit)
 {
     struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        static_cast<unsigned long long>(status.st_size) > limit)
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
         return false;
+    if (static_cast<unsigned long long>(status.st_size) > limit) {
+        content.over_limit = true;
+        return true;
+    }
     const auto size = static_cast<std::size_t>(status.st_size);
     void *mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(file), 0);
     if (mapped == MAP_FAILED)
@@ -57,17 +64,21 @@ bool map_file(std::FILE *file, input_content &content, std::size_t limit)
 
 }  // namespace
 
-// Reads what is left of `file` into content.bytes, one byte past `limit` at most (which tells
-// a file of exactly `limit` bytes from a longer one).
 bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit)
 {
     std::vector<unsigned char> &bytes = content.bytes;
-    while (bytes.size() <= limit) {
+    for (;;) {
         const std::size_t length = bytes.size();
+        if (length == limit) {
+            // The byte past the limit is looked for without growing the buffer for it, which
+            // would double its allocation.
+            content.over_limit = std::fgetc(file) != EOF;
+            break;
+        }
+        if (bytes.capacity() == length)
+            bytes.reserve(std::min(limit, std::max(2 * length, read_block_bytes)));
         // What the allocation still holds, so that each read fills it.
-        const std::size_t room =
-            bytes.capacity() > length ? bytes.capacity() - length : read_block_bytes;
-        const std::size_t wanted = std::min(room, limit + 1 - length);
+        const std::size_t wanted = std::min(bytes.capacity(), limit) - length;
         bytes.resize(length + wanted);
         const std::size_t got = std::fread(bytes.data() + length, 1, wanted, file);
         bytes.resize(length + got);
@@ -79,19 +90,24 @@ bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit)
     return std::ferror(file) == 0;
 }
 
+bool input_read_file(std::FILE *file, input_content &content, std::size_t limit)
+{
+    return map_file(file, content, limit) || input_read_rest(file, content, limit);
+}
+
 int input_read_all(const char *path, input_content &content, std::size_t limit)
 {
     std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    const bool read = map_file(file, content, limit) || input_read_rest(file, content, limit);
+    const bool read = input_read_file(file, content, limit);
     const int error = errno;
     std::fclose(file);
     if (!read) {
         warning(path, "error: read error (%s), nothing loaded\n", std::strerror(error));
         return result_reported;
     }
-    if (content.size > limit) {
+    if (content.over_limit) {
         warning(path, "error: larger than %zu bytes, more than the store can take; nothing loaded\n",
                 limit);
         return result_reported;

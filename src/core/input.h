@@ -17,6 +17,7 @@ struct input_content {
     std::size_t size = 0;
     std::vector<unsigned char> bytes;  // what was read, when the input is not mapped
     void *mapped = nullptr;            // the mapping, or nullptr
+    bool over_limit = false;           // the input goes on past the limit; at most that was read
 
     input_content() = default;
     ~input_content();
@@ -24,9 +25,13 @@ struct input_content {
     input_content &operator=(const input_content &) = delete;
 };
 
-// Reads what is left of `file` into content.bytes, one byte past `limit` at most (so content.size
-// above `limit` tells a longer input); false when a read fails.
+// Reads what is left of `file` into content.bytes, `limit` bytes at most, and sets
+// content.over_limit when there is more; false when a read fails.
 bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit);
+
+// Puts all of an open `file` in `content`, mapped where it can be, else as input_read_rest
+// reads it; false when a read fails.
+bool input_read_file(std::FILE *file, input_content &content, std::size_t limit);
 
 // Puts all of `path` in `content`. Returns result_ok, result_cannot_open, or result_reported
 // after one error line when the input holds more than `limit` bytes (the rest is not read) or

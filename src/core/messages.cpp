@@ -59,6 +59,22 @@ void warning(const char *path, const char *format, ...)
     va_end(args);
 }
 
+void flood_warning(warning_flood &kind, const char *path, const char *format, ...)
+{
+    if (++kind.count > shown_warnings)
+        return;
+    std::va_list args;
+    va_start(args, format);
+    print_with_name(stderr, path, format, args);
+    va_end(args);
+}
+
+void flood_summary(const warning_flood &kind, const char *path, const char *what)
+{
+    if (kind.count > shown_warnings)
+        warning(path, "warn: %llu more %s not shown.\n", kind.count - shown_warnings, what);
+}
+
 void hold_progress()
 {
     progress_held = true;

@@ -11,6 +11,21 @@ void progress(const char *path, const char *format, ...) __attribute__((format(p
 // Prints "<base name>: <text>" to standard error; the text carries its own "warn:"/"warning:".
 void warning(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// A warning that a file can give millions of times (every byte of a noise stream): the first
+// shown_warnings of its kind are printed, the rest only counted.
+struct warning_flood {
+    unsigned long long count = 0;
+};
+constexpr unsigned long long shown_warnings = 10;
+
+// Prints the warning as warning() does while fewer than shown_warnings of its kind came before.
+void flood_warning(warning_flood &kind, const char *path, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// After the last warning of the kind: when some were not printed, one line that counts them,
+// "<base name>: warn: <n> more <what> not shown.".
+void flood_summary(const warning_flood &kind, const char *path, const char *what);
+
 // Progress lines printed from here to release_progress wait in standard output's buffer instead
 // of going out one write each: loading a thousand frames with the lines going to a pipe took
 // longer for those writes than for the reading. A warning writes the waiting lines first, so

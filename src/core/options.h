@@ -18,6 +18,9 @@ extern const char usage_text[];
 // Runs one whole command line as main does and cleans up after it; returns the exit status.
 int run_glyphor(int argc, char **argv);
 
+// The option name nearest to a word that is none (a slip or two of typing), or nullptr.
+const char *nearest_option(const char *word);
+
 // --help prints the usage text and --version "glyphor <version>" to standard output; either
 // ends the run with status 0.
 [[nodiscard]] int print_help(const char *);
@@ -25,6 +28,12 @@ int run_glyphor(int argc, char **argv);
 
 // Reads a command-line number: automatic base, optional sign, no error report, low 32 bits.
 int parse_number(const char *text);
+
+// Sets `index` to the entry among `count` (named name_at(0) ...) that is called `name`, exactly,
+// and returns true; for an unknown name warns "unknown <what> '<name>' (known: ...), keeping
+// <current>" and leaves `index` as it is.
+bool choose_by_name(const char *what, const char *name, std::size_t count,
+                    const char *(*name_at)(std::size_t), int &index);
 
 // The frame and output options.
 int set_lines(const char *number);

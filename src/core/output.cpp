@@ -1,11 +1,14 @@
 #include "core/output.h"
 
+#include "core/standard_streams.h"
+
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -127,22 +130,32 @@ std::string link_target(const char *path)
     return target;
 }
 
-}  // namespace
+// Notes why an open or write failed, before cleaning up can change errno.
+bool failed(int error)
+{
+    failure_errno = error;
+    return false;
+}
 
-bool output_open(output_file &out, const char *path)
+bool open_output(output_file &out, const char *path)
 {
     catch_signals();
     out = output_file{};
+    if (names_standard_output(path)) {  // written in place, like a pipe
+        out.target = path;
+        out.stream = open_standard_output();
+        return out.stream != nullptr;
+    }
     out.target = link_target(path);
     if (out.target.empty()) {
         out.stream = std::fopen(path, "wb");  // creates what the link names, if it can
-        return out.stream != nullptr;
+        return out.stream != nullptr || failed(errno);
     }
     path = out.target.c_str();
     struct stat info;
     const bool exists = stat(path, &info) == 0;
     if (exists && S_ISDIR(info.st_mode))
-        return false;
+        return failed(EISDIR);
     if (!exists || S_ISREG(info.st_mode)) {
         const mode_t mode = exists ? (info.st_mode & 07777) : default_file_mode();
         if (open_beside(out, mode))
@@ -150,18 +163,34 @@ bool output_open(output_file &out, const char *path)
         // A folder we may not create files in can still hold a target we may overwrite.
     }
     out.stream = std::fopen(path, "wb");
-    return out.stream != nullptr;
+    return out.stream != nullptr || failed(errno);
+}
+
+}  // namespace
+
+int failure_errno = 0;
+
+bool output_open(output_file &out, const char *path)
+{
+    if (!open_output(out, path))
+        return false;
+    errno = 0;  // from here on errno tells why a write failed
+    return true;
 }
 
 int output_finish(output_file &out)
 {
+    // A failed fwrite left its errno; a failing fflush, fclose or rename sets its own.
     bool written = std::fflush(out.stream) == 0 && std::ferror(out.stream) == 0;
     written = std::fclose(out.stream) == 0 && written;
     out.stream = nullptr;
+    if (!written)
+        failed(errno != 0 ? errno : EIO);
     if (out.temporary.empty())
         return written ? result_ok : result_cannot_write;
     const sigset_t old = hold_signals();
-    written = written && std::rename(out.temporary.c_str(), out.target.c_str()) == 0;
+    if (written && std::rename(out.temporary.c_str(), out.target.c_str()) != 0)
+        written = failed(errno);
     if (!written)
         unlink(out.temporary.c_str());
     forget_temporary(out);

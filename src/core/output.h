@@ -13,6 +13,10 @@ constexpr int result_cannot_write = -2;  // "error: could not write '%s'"
 constexpr int result_reported = -3;      // refused; the operation printed its own error line
 constexpr int result_finished = 1;       // nothing more to do: the run ends here with status 0
 
+// The system's reason (an errno value) for the last open or write that failed, which the
+// driver names after "could not open" and "could not write".
+extern int failure_errno;
+
 struct output_file {
     std::FILE *stream = nullptr;  // write here between output_open and output_finish
     std::string target;           // the file written: the path, or the file its link names

@@ -26,6 +26,7 @@ int pixelscale = 1;
 int paletteindex = 0;
 int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
+int assemblerindex = 0;
 
 namespace {
 
@@ -49,6 +50,7 @@ void reset_run_state()
     paletteindex = 0;
     fitpaletteindex = measured_palette;
     fitmethodindex = 0;
+    assemblerindex = 0;
 }
 
 }  // namespace
@@ -66,6 +68,12 @@ bool store_allocate()
     return true;
 }
 
+void store_loaded(int frames)
+{
+    numframes = frames;
+    animframes = 0;
+}
+
 void store_start_listing()
 {
     constexpr std::size_t listing_cells = 256 * screen_columns;
@@ -74,6 +82,14 @@ void store_start_listing()
     std::memset(colors, 255, listing_cells);
     inwidth = screen_columns;
     inheight = 1;
+    store_loaded(0);
+}
+
+void warn_frames_not_merged(const char *path)
+{
+    if (numframes > 1 && animframes == 0)
+        warning(path, "warning: %d frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+                numframes);
 }
 
 void store_release()
@@ -97,4 +113,17 @@ std::size_t store_cells(const char *who, long long first, long long count, long 
         fitting -= fitting % unit;
     warning(who, "warning: %lld cells do not fit in the store, only %lld used\n", count, fitting);
     return static_cast<std::size_t>(fitting);
+}
+
+int frames_to_save(const char *path)
+{
+    const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    const long long wanted = animframes > 0 ? animframes : 1;
+    const int frames =
+        inwidth < 1 || inheight < 1
+            ? 0
+            : static_cast<int>(store_cells(path, 0, wanted * frame_cells, frame_cells) / frame_cells);
+    if (frames == 0)
+        warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
+    return frames;
 }

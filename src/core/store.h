@@ -30,13 +30,24 @@ extern int paletteindex;            // colours of PNG and GIF saves: an entry of
 extern int fitpaletteindex;         // colours --load-image fits pictures in: an entry of palettes[],
                                     // measured_palette until --palette chooses one
 extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
+extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();
 
+// What every load that replaces the picture does: the store now holds `frames` frames
+// (0 for a single picture the loader does not count), and an earlier --mergeanim or
+// --mergeloops no longer marks them as an animation.
+void store_loaded(int frames);
+
 // Lays blank cells without a colour (screen code 32, colour 255) over the first 256 rows of
-// 40 cells, and makes the picture 40 wide and 1 high: the start of a stream or directory load.
+// 40 cells, and makes the picture 40 wide and 1 high, a single one: the start of a stream or
+// directory load.
 void store_start_listing();
+
+// One warning, for a save that can write an animation, when the store holds several frames not
+// marked as one: only frame 0 is saved.
+void warn_frames_not_merged(const char *path);
 
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();
@@ -45,3 +56,7 @@ void store_release();
 // units (a row or a frame). Prints one warning naming `who` when the span had to be cut.
 // Negative or empty spans give 0 without a warning.
 std::size_t store_cells(const char *who, long long first, long long count, long long unit);
+
+// The frames a save of every frame writes: animframes of them, else frame 0 alone, as many as
+// lie inside the store. 0, with "error: no picture to save" for `path`, when there is no picture.
+int frames_to_save(const char *path);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "core/messages.h"
 #include "core/store.h"
 #include "dirart/dirart.h"
@@ -54,6 +56,18 @@ unsigned char dir_name_byte(int row, int column, unsigned char fill)
     const std::size_t cell = static_cast<std::size_t>(row) * static_cast<std::size_t>(inwidth) +
                              static_cast<std::size_t>(column);
     return screentopetscii_quotemode[screen[cell]];
+}
+
+dir_frame_kept::dir_frame_kept()
+{
+    // check_dir_rows changes no cell past inheight rows of inwidth, nor past the store.
+    const long long cells = inwidth < 1 || inheight < 1 ? 0 : static_cast<long long>(inwidth) * inheight;
+    codes_.assign(screen, screen + std::min(cells, static_cast<long long>(store_bytes)));
+}
+
+dir_frame_kept::~dir_frame_kept()
+{
+    std::copy(codes_.begin(), codes_.end(), screen);
 }
 
 void check_dir_rows(const char *path, int rows, bool id_field)

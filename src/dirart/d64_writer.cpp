@@ -66,6 +66,7 @@ void put_entry(std::vector<unsigned char> &image, std::size_t entry)
 
 int save_dir_d64(const char *path)
 {
+    const dir_frame_kept kept;
     const int rows = dir_rows(path);
     check_dir_rows(path, rows, true);
     const std::size_t entries = rows > 1 ? static_cast<std::size_t>(rows) - 1 : 0;

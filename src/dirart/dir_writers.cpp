@@ -7,6 +7,7 @@
 
 int save_dir_raw(const char *path)
 {
+    const dir_frame_kept kept;
     const int rows = dir_rows(path);
     check_dir_rows(path, rows, false);
     std::vector<unsigned char> names;
@@ -23,6 +24,7 @@ int save_dir_raw(const char *path)
 
 int save_dir_scr(const char *path)
 {
+    const dir_frame_kept kept;
     (void)check_dir(path);
     return save_screen(path);
 }

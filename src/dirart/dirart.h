@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <vector>
 
 // --- D64 layout ------------------------------------------------------------------------------
 
@@ -78,14 +79,15 @@ constexpr unsigned char shifted_space = 0xa0;  // pads names; never part of a li
 // code 0, warning once per cell with the base name of `path`. Always returns 0.
 int check_dir(const char *path);
 
-// Runs check_dir, then writes 16 PETSCII name bytes per row.
+// The three savers run check_dir, then write; each puts the cells it cleaned back afterwards,
+// so the options after it see the picture as it was.
+// 16 PETSCII name bytes per row.
 [[nodiscard]] int save_dir_raw(const char *path);
 
-// Runs check_dir, then save_screen.
+// save_screen.
 [[nodiscard]] int save_dir_scr(const char *path);
 
-// Runs check_dir, then writes a new D64 image whose header is row 0 and whose directory
-// entries are the other rows.
+// A new D64 image whose header is row 0 and whose directory entries are the other rows.
 [[nodiscard]] int save_dir_d64(const char *path);
 
 // --- Shared by the writers -------------------------------------------------------------------
@@ -96,6 +98,19 @@ int dir_rows(const char *path);
 // check_dir over the first `rows` rows; with `id_field` also over the ID field of row 0
 // (columns 16-20), which a D64 header lists outside the quotes.
 void check_dir_rows(const char *path, int rows, bool id_field);
+
+// Frame 0's screen codes, copied when it is made and put back when it goes: a directory saver
+// cleans the cells for its own file only.
+class dir_frame_kept {
+public:
+    dir_frame_kept();
+    ~dir_frame_kept();
+    dir_frame_kept(const dir_frame_kept &) = delete;
+    dir_frame_kept &operator=(const dir_frame_kept &) = delete;
+
+private:
+    std::vector<unsigned char> codes_;
+};
 
 // The name byte of cell (row, column) in quote mode, or `fill` where column is not below inwidth.
 unsigned char dir_name_byte(int row, int column, unsigned char fill);

@@ -3,6 +3,8 @@
 // result (core/output.h).
 #pragma once
 
+#include <cstddef>
+
 // Raw screen and colour memory as PRG files loading at $0400 and $D800.
 [[nodiscard]] int load_screen(const char *path);
 [[nodiscard]] int load_colors(const char *path);
@@ -23,3 +25,10 @@
 // Petmate workspaces: JSON files of all screens of an editor project, versions 1 and 2.
 [[nodiscard]] int load_petmate(const char *path);
 [[nodiscard]] int save_petmate(const char *path);
+
+// Assembler source of the frames (animframes of them, else frame 0) in the dialect chosen with
+// --assembler: 64tass (the default), acme, ca65, kickass or dasm.
+[[nodiscard]] int save_asm(const char *path);
+int set_assembler(const char *name);
+// The name of dialect i, in the order of the usage text; nullptr past the last.
+const char *assembler_name(std::size_t i);

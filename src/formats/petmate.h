@@ -29,10 +29,16 @@ struct petmate_tree {
     nlohmann::json rest;
     std::vector<petmate_grid> grids;
     std::size_t error_at = 0;  // where the text stops being JSON, when parse_petmate fails
+    bool too_many = false;     // parse_petmate stopped: the values cost more than the text warrants
 };
 
 // A value as JSON writes it (escapes and all, so a message stays one line), cut short.
 std::string petmate_shown(const nlohmann::json &value);
 
-// Parses JSON text; false (error_at set) when it is not JSON.
-bool parse_petmate(const std::string &text, petmate_tree &tree);
+// Parses JSON text; false when it is not JSON (error_at set) or would take more memory than
+// petmate_memory_per_byte times its size (too_many set). Values the reader never looks at
+// (the bits of custom fonts, screen names and the like) are skipped, not kept.
+bool parse_petmate(const unsigned char *text, std::size_t size, petmate_tree &tree);
+
+// What the parse may keep in memory for each byte of text, besides a small allowance.
+constexpr std::size_t petmate_memory_per_byte = 6;

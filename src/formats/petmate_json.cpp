@@ -11,13 +11,46 @@ namespace {
 constexpr long long largest_code = 255;
 constexpr long long largest_colour_byte = 255;
 
+// What the kept values cost in memory at most: a tree node, its slot in a list or the node of
+// an object member (with its key), and the flat cells and rows with their vectors' spare room.
+constexpr std::size_t value_cost = 104;
+constexpr std::size_t member_cost = 96;
+constexpr std::size_t cell_cost = 4;
+constexpr std::size_t row_cost = 16;
+constexpr std::size_t memory_allowance = std::size_t{4} << 20;
+
 // Where the event stream is, outside the rows.
-enum class place { other, root, framebufs, framebuf };
+enum class place { other, root, framebufs, framebuf, fonts, font };
+
+// The keys whose values the reader looks at, by the object they stand in; the values of other
+// keys there are skipped.
+struct kept_keys {
+    place in;
+    std::vector<const char *> keys;
+};
+
+const kept_keys kept_keys_of[] = {
+    {place::root, {"version", "framebufs", "screens", "customFonts"}},
+    {place::framebuf, {"width", "height", "backgroundColor", "borderColor", "charset", "framebuf"}},
+    {place::font, {"name"}},
+};
+
+bool key_kept(place in, const std::string &name)
+{
+    for (const kept_keys &kept : kept_keys_of)
+        if (kept.in == in) {
+            for (const char *key : kept.keys)
+                if (name == key)
+                    return true;
+            return false;
+        }
+    return true;
+}
 
 struct level {
     place kind;
-    bool at_marked_key = false;  // root: the key was "framebufs"; framebuf: it was "framebuf"
-    std::size_t elements = 0;    // framebufs: entries begun so far
+    place entries = place::other;  // what the value after the latest key (or each entry) is
+    std::size_t elements = 0;      // framebufs: entries begun so far
 };
 
 // Where it is inside the rows.
@@ -32,49 +65,61 @@ public:
     using string_t = json::string_t;
     using binary_t = json::binary_t;
 
-    explicit workspace_parser(petmate_tree &tree) : tree_(tree), dom_(tree.rest, false) {}
+    workspace_parser(petmate_tree &tree, std::size_t text_bytes)
+        : tree_(tree), dom_(tree.rest, false),
+          budget_(petmate_memory_per_byte * text_bytes + memory_allowance)
+    {
+    }
 
-    bool null() { return in_rows() ? cell_scalar("null") : (begin_value(), dom_.null()); }
+    bool null() { return skipped(0) || (in_rows() ? cell_scalar("null") : begin_value() && dom_.null()); }
     bool boolean(bool value)
     {
-        return in_rows() ? cell_scalar(value ? "true" : "false")
-                         : (begin_value(), dom_.boolean(value));
+        return skipped(0) || (in_rows() ? cell_scalar(value ? "true" : "false")
+                                        : begin_value() && dom_.boolean(value));
     }
     bool number_integer(number_integer_t value)
     {
-        return in_rows() ? cell_number(value) : (begin_value(), dom_.number_integer(value));
+        return skipped(0) ||
+               (in_rows() ? cell_number(value) : begin_value() && dom_.number_integer(value));
     }
     bool number_unsigned(number_unsigned_t value)
     {
+        if (skipped(0))
+            return true;
         if (!in_rows())
-            return begin_value(), dom_.number_unsigned(value);
+            return begin_value() && dom_.number_unsigned(value);
         if (value > static_cast<number_unsigned_t>(largest_colour_byte))
             return cell_scalar(std::to_string(value));
         return cell_number(static_cast<long long>(value));
     }
     bool number_float(number_float_t value, const string_t &text)
     {
-        return in_rows() ? cell_scalar(text) : (begin_value(), dom_.number_float(value, text));
+        return skipped(0) ||
+               (in_rows() ? cell_scalar(text) : begin_value() && dom_.number_float(value, text));
     }
     bool string(string_t &value)
     {
-        return in_rows() ? cell_scalar(petmate_shown(value)) : (begin_value(), dom_.string(value));
+        return skipped(0) || (in_rows() ? cell_scalar(petmate_shown(value))
+                                        : begin_value() && dom_.string(value));
     }
-    bool binary(binary_t &value) { return in_rows() || dom_.binary(value); }
+    bool binary(binary_t &value) { return skipped(0) || in_rows() || dom_.binary(value); }
 
     bool start_object(std::size_t length)
     {
+        if (skipped(1))
+            return true;
         if (in_rows())
             return cell_open(false);
-        const place kind = levels_.empty() ? place::root
-                           : levels_.back().kind == place::framebufs ? place::framebuf
-                                                                    : place::other;
-        begin_value();
+        const place kind = levels_.empty() ? place::root : levels_.back().entries;
+        if (!begin_value())
+            return false;
         levels_.push_back({kind});
         return dom_.start_object(length);
     }
     bool key(string_t &name)
     {
+        if (skip_depth_ > 0)
+            return true;
         if (in_rows()) {
             if (cells_.back() == cell_place::cell)
                 key_ = name == "code" ? cell_key::code
@@ -83,17 +128,28 @@ public:
             return true;
         }
         level &here = levels_.back();
-        here.at_marked_key = (here.kind == place::root && name == "framebufs") ||
-                             (here.kind == place::framebuf && name == "framebuf");
+        if (!key_kept(here.kind, name)) {
+            skip_next_ = true;
+            return true;
+        }
+        const bool framebufs = here.kind == place::root && name == "framebufs";
+        const bool rows = here.kind == place::framebuf && name == "framebuf";
+        here.entries = framebufs                                        ? place::framebufs
+                       : rows                                           ? place::framebuf
+                       : here.kind == place::root && name == "customFonts" ? place::fonts
+                       : here.kind == place::fonts                      ? place::font
+                                                                        : place::other;
         // A key given again replaces its value, as in the tree: rows read before go too.
-        if (here.at_marked_key && here.kind == place::root)
+        if (framebufs)
             tree_.grids.clear();
-        else if (here.at_marked_key)
+        else if (rows)
             entry_grid() = petmate_grid{};
-        return dom_.key(name);
+        return spend(member_cost) && dom_.key(name);
     }
     bool end_object()
     {
+        if (skipped(-1))
+            return true;
         if (in_rows())
             return cell_close();
         levels_.pop_back();
@@ -102,23 +158,28 @@ public:
 
     bool start_array(std::size_t length)
     {
+        if (skipped(1))
+            return true;
         if (in_rows())
             return cell_open(true);
         if (!levels_.empty() && levels_.back().kind == place::framebuf &&
-            levels_.back().at_marked_key) {
+            levels_.back().entries == place::framebuf) {
             start_rows();
             return true;
         }
-        const place kind = !levels_.empty() && levels_.back().kind == place::root &&
-                                   levels_.back().at_marked_key
-                               ? place::framebufs
-                               : place::other;
-        begin_value();
-        levels_.push_back({kind});
+        const bool framebufs = !levels_.empty() && levels_.back().entries == place::framebufs;
+        if (!begin_value())
+            return false;
+        if (framebufs)
+            levels_.push_back({place::framebufs, place::framebuf});
+        else
+            levels_.push_back({place::other});
         return dom_.start_array(length);
     }
     bool end_array()
     {
+        if (skipped(-1))
+            return true;
         if (in_rows())
             return cell_close();
         levels_.pop_back();
@@ -138,14 +199,44 @@ private:
     std::vector<cell_place> cells_;  // inside the rows of grid_ while not empty
     petmate_grid *grid_ = nullptr;
     cell_key key_ = cell_key::other;
+    std::size_t spent_ = 0;   // memory the kept values may take, as value_cost and the rest count it
+    std::size_t budget_;
+    bool skip_next_ = false;  // the next value belongs to a key the reader does not look at
+    int skip_depth_ = 0;      // lists and objects open inside the value being skipped
 
     bool in_rows() const { return !cells_.empty(); }
 
+    // True when the event belongs to a skipped value; `opens` is 1 for its start of a list or
+    // object, -1 for an end, 0 for anything else.
+    bool skipped(int opens)
+    {
+        if (skip_depth_ > 0) {
+            skip_depth_ += opens;
+            return true;
+        }
+        if (!skip_next_)
+            return false;
+        skip_next_ = false;
+        skip_depth_ = opens > 0 ? 1 : 0;
+        return true;
+    }
+
+    // False, which stops the parse, once the kept values would cost more than the text warrants.
+    bool spend(std::size_t cost)
+    {
+        spent_ += cost;
+        if (spent_ <= budget_)
+            return true;
+        tree_.too_many = true;
+        return false;
+    }
+
     // A value starts outside the rows: count it if it is an entry of framebufs.
-    void begin_value()
+    bool begin_value()
     {
         if (!levels_.empty() && levels_.back().kind == place::framebufs)
             levels_.back().elements++;
+        return spend(value_cost);
     }
 
     // The cells of the framebufs entry being read.
@@ -176,11 +267,12 @@ private:
     }
 
     // A new cell of the current row, holding the defaults until its keys say otherwise.
-    void add_cell()
+    bool add_cell()
     {
         grid_->row_cells.back()++;
         grid_->codes.push_back(petmate_default_code);
         grid_->colours.push_back(petmate_default_colour);
+        return spend(cell_cost);
     }
 
     // An entry that is no row (rows), or a cell that is no object (row).
@@ -188,9 +280,12 @@ private:
     {
         if (cells_.back() == cell_place::rows) {
             grid_->row_cells.push_back(-1);
-        } else if (cells_.back() == cell_place::row) {
-            add_cell();
+            return spend(row_cost);
+        }
+        if (cells_.back() == cell_place::row) {
+            const bool kept = add_cell();
             note_fault(what + " is not a cell");
+            return kept;
         }
         return true;
     }
@@ -221,15 +316,16 @@ private:
         if (here == cell_place::rows && list) {
             grid_->row_cells.push_back(0);
             cells_.push_back(cell_place::row);
-        } else if (here == cell_place::row && !list) {
-            add_cell();
+            return spend(row_cost);
+        }
+        if (here == cell_place::row && !list) {
             key_ = cell_key::other;
             cells_.push_back(cell_place::cell);
-        } else {
-            (void)cell_scalar(list ? "[...]" : "{...}");
-            cells_.push_back(cell_place::skipped);
+            return add_cell();
         }
-        return true;
+        const bool kept = cell_scalar(list ? "[...]" : "{...}");
+        cells_.push_back(cell_place::skipped);
+        return kept;
     }
 
     bool cell_close()
@@ -250,8 +346,8 @@ std::string petmate_shown(const json &value)
     return text;
 }
 
-bool parse_petmate(const std::string &text, petmate_tree &tree)
+bool parse_petmate(const unsigned char *text, std::size_t size, petmate_tree &tree)
 {
-    workspace_parser parser(tree);
-    return json::sax_parse(text, &parser);
+    workspace_parser parser(tree, size);
+    return json::sax_parse(text, text + size, &parser);
 }

@@ -1,4 +1,5 @@
 // Petmate workspaces (.petmate): every screen of an editor project in one JSON file.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -18,9 +19,8 @@ using json = nlohmann::json;
 
 namespace {
 
-// The whole store as one line is about 23 MiB. The cells are kept flat, but anything else is
-// a tree node of 16 bytes or more per value, so the limit also bounds what a file of other
-// JSON can make the parse take (some 300 MiB at most).
+// The whole store as one line is about 23 MiB. The parse keeps the cells flat and stops when
+// what else it keeps would cost more than petmate_memory_per_byte times the text.
 constexpr std::size_t workspace_limit_bytes = std::size_t{32} << 20;
 // A workspace nests six deep (workspace, framebufs, screen, rows, row, cell).
 constexpr int nesting_limit = 10;
@@ -30,27 +30,13 @@ constexpr int default_border = 14;      // light blue
 constexpr int colour_byte_max = 255;
 constexpr int colour_index_mask = 15;
 
-// The file's text; false when it is larger than the limit (read only that far).
-bool read_limited(std::FILE *file, std::string &text)
-{
-    char chunk[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, got);
-        if (text.size() > workspace_limit_bytes)
-            return false;
-        if (got < sizeof chunk)
-            return true;
-    }
-}
-
 // True when brackets outside strings open deeper than the limit. Checked before parsing, as
 // the parser would keep a stack entry for every bracket of a file full of them.
-bool nested_too_deep(const std::string &text)
+bool nested_too_deep(const unsigned char *text, std::size_t size)
 {
     int depth = 0;
     bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); i++) {
+    for (std::size_t i = 0; i < size; i++) {
         const char c = text[i];
         if (in_string) {
             if (c == '\\')
@@ -280,6 +266,24 @@ int refuse(const char *path, const std::string &why)
     return result_reported;
 }
 
+// The parsed workspace, or the error text that refuses the file.
+std::string parse_file(std::FILE *file, petmate_tree &tree)
+{
+    input_content text;
+    if (!input_read_file(file, text, workspace_limit_bytes))
+        return printed("read error (%s), nothing loaded", std::strerror(errno));
+    if (text.over_limit)
+        return printed("larger than %zu MiB, too large for a workspace", workspace_limit_bytes >> 20);
+    if (nested_too_deep(text.data, text.size))
+        return printed("nested more than %d deep, not a workspace", nesting_limit);
+    if (parse_petmate(text.data, text.size, tree))
+        return "";
+    if (tree.too_many)
+        return printed("more values than a workspace of %zu bytes holds, not a workspace",
+                       text.size);
+    return printed("not JSON (error at byte %zu)", tree.error_at);
+}
+
 }  // namespace
 
 int load_petmate(const char *path)
@@ -287,18 +291,11 @@ int load_petmate(const char *path)
     std::FILE *file = input_open(path);
     if (file == nullptr)
         return result_cannot_open;
-    std::string text;
-    const bool whole = read_limited(file, text);
-    std::fclose(file);
-    if (!whole)
-        return refuse(path, printed("larger than %zu MiB, too large for a workspace",
-                                    workspace_limit_bytes >> 20));
-    if (nested_too_deep(text))
-        return refuse(path, printed("nested more than %d deep, not a workspace", nesting_limit));
     petmate_tree tree;
-    if (!parse_petmate(text, tree))
-        return refuse(path, printed("not JSON (error at byte %zu)", tree.error_at));
-    text = std::string();  // the tree holds what is needed
+    const std::string refused = parse_file(file, tree);  // the text goes once it is parsed
+    std::fclose(file);
+    if (!refused.empty())
+        return refuse(path, refused);
     const json &workspace = tree.rest;
     const std::string fault = workspace_fault(workspace);
     if (!fault.empty())
@@ -348,7 +345,7 @@ int load_petmate(const char *path)
     bgcolor = first.background;
     bordercolor = first.border;
     inchar = first.charset;
-    numframes = static_cast<int>(loaded);
+    store_loaded(static_cast<int>(loaded));
     progress(path, "%d screen%s loaded (width: %d, height: %d).\n", numframes,
              numframes == 1 ? "" : "s", inwidth, inheight);
     return result_ok;

@@ -55,7 +55,7 @@ int load_sorvi(const char *path, unsigned char *target)
     }
     inheight = rows;
     progress(path, "%d frames loaded (width: %d, height: %d).\n", 1, inwidth, rows);
-    numframes = 1;
+    store_loaded(1);
     return result_ok;
 }
 

@@ -63,6 +63,7 @@ int load_tovra_prg(const char *path)
     // A short file fills fewer cells.
     copy_cells(content, static_cast<long long>(picture_offset), fitting, screen);
     copy_cells(content, static_cast<long long>(picture_offset) + cells, fitting, colors);
+    store_loaded(0);
     progress(path, "loaded %dx%d screen+colors\n", inwidth, inheight);
     return result_ok;
 }

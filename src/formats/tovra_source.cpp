@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,17 @@ int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
     return c;
 }
 
+// Why a file is no C source to load from, or nullptr: binary data (a picture given to the wrong
+// option: a NUL among its first bytes, where text has none), or not one frame's array.
+const char *not_c_source(const input_content &content)
+{
+    constexpr std::size_t looked_at = 8000;
+    if (content.size > 0 && std::memchr(content.data, 0, std::min(content.size, looked_at)) != nullptr)
+        return "binary data, not c-source";
+    text_memory in = text_in_memory(content.data, content.size);
+    return find_frame(in) == EOF ? "no frame in the c-source" : nullptr;
+}
+
 void write_rows(std::FILE *file, const unsigned char *cells, std::size_t rows, unsigned mask)
 {
     for (std::size_t r = 0; r < rows; r++) {
@@ -213,6 +225,11 @@ int load_tovra(const char *path)
     const int read = input_read_all(path, content, largest_source_bytes);
     if (read != result_ok)
         return read;
+    const char *refusal = not_c_source(content);
+    if (refusal != nullptr) {
+        warning(path, "error: %s, nothing loaded\n", refusal);
+        return result_reported;
+    }
     text_memory in = text_in_memory(content.data, content.size);
     read_meta(path, in);
     in = text_in_memory(content.data, content.size);
@@ -241,7 +258,7 @@ int load_tovra(const char *path)
     }
     progress(path, "%d frames loaded.\n", frames);
     release_progress();
-    numframes = frames;
+    store_loaded(frames);
     return result_ok;
 }
 

@@ -82,8 +82,8 @@ struct GifWriter {
     bool learnt;                       // the palette is learnt: by the first image, or before it
 };
 
-// Creates the file and writes the header and logical screen descriptor. On failure prints
-// "Error: Could not WriteGif to <path>" and returns a writer without a file.
+// Creates the file and writes the header and logical screen descriptor; on failure returns a
+// writer without a file.
 GifWriter gif_start(const char *path, int width, int height, int loopcount, int colorcount);
 
 // Appends one image of width x height pixels (4 bytes each, the 4th ignored) shown for

@@ -92,10 +92,8 @@ void gif_put_image_head(std::vector<unsigned char> &out, const GifWriter &writer
 
 bool gif_open(GifWriter &writer, const char *path)
 {
-    if (!output_open(writer.file, path)) {
-        std::printf("Error: Could not WriteGif to %s\n", path);
+    if (!output_open(writer.file, path))
         return false;
-    }
     std::vector<unsigned char> head;
     put_bytes(head, gif_signature);
     put_le16(head, writer.width);

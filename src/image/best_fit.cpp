@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "c64/c64.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
 #include "image/fit_workers.h"
-#include "core/palettes.h"
 
 namespace {
 
@@ -156,6 +156,7 @@ struct cell_choice {
 };
 
 constexpr int cell_area = cell_pixels * cell_pixels;
+constexpr std::size_t mix_count = (cell_area + 1) * c64_colors * c64_colors;
 // The perceptual fit's weight of a cell's average colour against its pixels': each cell pays
 // this share of 64 pixels' Delta E*ab between the average colour it draws and the picture's
 // average there. Enough to mix colours where no one colour is near (a night sky of dark blue
@@ -166,7 +167,7 @@ constexpr double mix_weight = 0.06;
 // in b, mixed in linear light: mixes[(n * 16 + f) * 16 + b].
 std::vector<lab_colour> mixes_of(const fit_target &target)
 {
-    std::vector<lab_colour> mixes(static_cast<std::size_t>(cell_area + 1) * c64_colors * c64_colors);
+    std::vector<lab_colour> mixes(mix_count);
     for (int n = 0; n <= cell_area; n++)
         for (int f = 0; f < c64_colors; f++)
             for (int b = 0; b < c64_colors; b++) {
@@ -194,7 +195,23 @@ int coverage(const glyph_rows &rows)
     return n;
 }
 
-void fit_cell(const fit_target &target, const std::vector<lab_colour> &mixes, int cell, cell_choice &choice)
+// What each mix of colours costs in `cell` (indexed as mixes_of's): its share of the distance
+// to the picture's average there.
+void cell_mix_costs(const fit_target &target, const std::vector<lab_colour> &mixes, int cell,
+                    std::array<cost, mix_count> &costs)
+{
+    const float *linear = &target.cell_linear[static_cast<std::size_t>(cell) * 3];
+    const double mean[3] = {linear[0], linear[1], linear[2]};
+    const lab_colour want = lab_of_linear(mean);
+    for (std::size_t i = 0; i < mix_count; i++) {
+        const double dl = mixes[i].l - want.l, da = mixes[i].a - want.a, db = mixes[i].b - want.b;
+        costs[i] = static_cast<cost>(std::lround(mix_weight * cell_area * fit_cost_units *
+                                                 std::sqrt(dl * dl + da * da + db * db)));
+    }
+}
+
+void fit_cell(const fit_target &target, const std::vector<lab_colour> &mixes, int cell,
+              cell_choice &choice)
 {
     const glyph_shapes &glyphs = chargen_shapes();
     const std::size_t width = static_cast<std::size_t>(target.columns) * cell_pixels;
@@ -222,18 +239,10 @@ void fit_cell(const fit_target &target, const std::vector<lab_colour> &mixes, in
                 whole.lane[k] += sums[half_row_patterns - 1].lane[k];
         }
 
-    std::vector<cost> mix_costs;
-    if (target.method == fit_method::perceptual) {
-        const float *linear = &target.cell_linear[static_cast<std::size_t>(cell) * 3];
-        const double mean[3] = {linear[0], linear[1], linear[2]};
-        const lab_colour want = lab_of_linear(mean);
-        mix_costs.resize(mixes.size());
-        for (std::size_t i = 0; i < mixes.size(); i++) {
-            const double dl = mixes[i].l - want.l, da = mixes[i].a - want.a, db = mixes[i].b - want.b;
-            mix_costs[i] = static_cast<cost>(std::lround(mix_weight * cell_area * fit_cost_units *
-                                                         std::sqrt(dl * dl + da * da + db * db)));
-        }
-    }
+    // On the stack (66 KB), so that the workers' heaps do not grow.
+    std::array<cost, mix_count> mix_costs;
+    if (target.method == fit_method::perceptual)
+        cell_mix_costs(target, mixes, cell, mix_costs);
     std::vector<shape_costs> shapes(glyphs.shapes.size());
     for (std::size_t s = 0; s < shapes.size(); s++) {
         colour_lanes set_pixels{};

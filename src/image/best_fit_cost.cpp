@@ -1,21 +1,12 @@
 #include "image/best_fit_cost.h"
 
 #include <cmath>
-#include <cstring>
 
 const named_fit_method fit_methods[] = {
     {"perceptual", fit_method::perceptual},
     {"exact", fit_method::exact},
 };
 const int fit_method_count = sizeof fit_methods / sizeof fit_methods[0];
-
-const named_fit_method *find_fit_method(const char *name)
-{
-    for (const named_fit_method &entry : fit_methods)
-        if (std::strcmp(entry.name, name) == 0)
-            return &entry;
-    return nullptr;
-}
 
 namespace {
 
@@ -29,6 +20,17 @@ double degrees(double radians)
 double radians(double degrees)
 {
     return degrees * pi / 180;
+}
+
+constexpr double twenty_five_to_the_7th = 6103515625.0;
+const double cos_30 = std::cos(radians(30)), sin_30 = std::sin(radians(30));
+const double cos_6 = std::cos(radians(6)), sin_6 = std::sin(radians(6));
+const double cos_63 = std::cos(radians(63)), sin_63 = std::sin(radians(63));
+
+double seventh_power(double x)
+{
+    const double x2 = x * x;
+    return x2 * x2 * x2 * x;
 }
 
 // The hue angle of (a, b) in degrees, 0 ... 360; 0 for a grey.
@@ -71,8 +73,8 @@ double ciede2000(const lab_colour &x, const lab_colour &y)
 {
     const double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b);
     const double c_mean = (c1 + c2) / 2;
-    const double c7 = std::pow(c_mean, 7);
-    const double g = 0.5 * (1 - std::sqrt(c7 / (c7 + std::pow(25.0, 7))));
+    const double c7 = seventh_power(c_mean);
+    const double g = 0.5 * (1 - std::sqrt(c7 / (c7 + twenty_five_to_the_7th)));
     const double a1 = (1 + g) * x.a, a2 = (1 + g) * y.a;
     const double c1p = std::hypot(a1, x.b), c2p = std::hypot(a2, y.b);
     const double h1 = hue_of(a1, x.b), h2 = hue_of(a2, y.b);
@@ -91,14 +93,19 @@ double ciede2000(const lab_colour &x, const lab_colour &y)
         h_mean = std::fabs(h1 - h2) <= 180 ? h_mean / 2
                  : h_mean < 360           ? (h_mean + 360) / 2
                                           : (h_mean - 360) / 2;
-    const double t = 1 - 0.17 * std::cos(radians(h_mean - 30)) + 0.24 * std::cos(radians(2 * h_mean)) +
-                     0.32 * std::cos(radians(3 * h_mean + 6)) - 0.20 * std::cos(radians(4 * h_mean - 63));
+    // cos(H - 30), cos(2H), cos(3H + 6) and cos(4H - 63) from one cosine and sine of H.
+    const double c1h = std::cos(radians(h_mean)), s1h = std::sin(radians(h_mean));
+    const double c2h = 2 * c1h * c1h - 1, s2h = 2 * s1h * c1h;
+    const double c3h = c2h * c1h - s2h * s1h, s3h = s2h * c1h + c2h * s1h;
+    const double c4h = 2 * c2h * c2h - 1, s4h = 2 * s2h * c2h;
+    const double t = 1 - 0.17 * (c1h * cos_30 + s1h * sin_30) + 0.24 * c2h +
+                     0.32 * (c3h * cos_6 - s3h * sin_6) - 0.20 * (c4h * cos_63 + s4h * sin_63);
     const double l50 = (l_mean - 50) * (l_mean - 50);
     const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50);
     const double sc = 1 + 0.045 * cp_mean;
     const double sh = 1 + 0.015 * cp_mean * t;
-    const double cp7 = std::pow(cp_mean, 7);
-    const double rc = 2 * std::sqrt(cp7 / (cp7 + std::pow(25.0, 7)));
+    const double cp7 = seventh_power(cp_mean);
+    const double rc = 2 * std::sqrt(cp7 / (cp7 + twenty_five_to_the_7th));
     const double dtheta = 30 * std::exp(-((h_mean - 275) / 25) * ((h_mean - 275) / 25));
     const double rt = -std::sin(radians(2 * dtheta)) * rc;
     const double ql = dl / sl, qc = dc / sc, qh = dhh / sh;

@@ -25,9 +25,6 @@ struct named_fit_method {
 extern const named_fit_method fit_methods[];
 extern const int fit_method_count;
 
-// The method called `name` (exact, case-sensitive), or nullptr.
-const named_fit_method *find_fit_method(const char *name);
-
 // CIE L*a*b* of a linear sRGB colour (0 ... 1 each). The white point is the matrix's white
 // (the sum of each row), so that sRGB white is exactly L* 100, a* 0, b* 0.
 lab_colour lab_of_linear(const double (&rgb)[3]);

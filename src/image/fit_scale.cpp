@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
 #include "image/best_fit_cost.h"
 #include "image/fit_workers.h"
-#include "core/palettes.h"
 
 namespace {
 

@@ -9,14 +9,30 @@
 
 namespace {
 
+// A progressive file may refine its pictures in many more scans than any encoder writes, each
+// a pass over the whole picture: 883 of them made a valid 206 KB file take 14 s to decode.
+// Encoders write 10 at most for a colour picture (6 for grey).
+constexpr int most_jpeg_scans = 100;
+
 struct jpeg_failure {
     jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to this
     std::jmp_buf escape;
+    bool too_many_scans = false;
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr info)
 {
     std::longjmp(reinterpret_cast<jpeg_failure *>(info->err)->escape, 1);
+}
+
+// Called as the decoder reads the file; stops it at the scan past the limit.
+void jpeg_progress(j_common_ptr info)
+{
+    auto *failure = reinterpret_cast<jpeg_failure *>(info->err);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > most_jpeg_scans) {
+        failure->too_many_scans = true;
+        std::longjmp(failure->escape, 1);
+    }
 }
 
 // Warnings (level -1) say the data is damaged or cut short: libjpeg would carry on with grey.
@@ -44,15 +60,19 @@ std::string decode_jpeg(std::FILE *file, picture &out)
 {
     jpeg_decompress_struct info;
     jpeg_failure failure;
+    jpeg_progress_mgr progress{};
     std::vector<unsigned char> row;
     std::string refused;  // everything with a destructor lives outside the longjmp's reach
     info.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = jpeg_fail;
     failure.manager.emit_message = jpeg_message;
     jpeg_create_decompress(&info);
+    progress.progress_monitor = jpeg_progress;
+    info.progress = &progress;
     if (setjmp(failure.escape) != 0) {
         jpeg_destroy_decompress(&info);
-        return "damaged or truncated jpeg picture";
+        return failure.too_many_scans ? "progressive jpeg picture of more than 100 scans"
+                                      : "damaged or truncated jpeg picture";
     }
     jpeg_stdio_src(&info, file);
     (void)jpeg_read_header(&info, TRUE);

@@ -9,12 +9,12 @@
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
@@ -151,7 +151,7 @@ std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
     std::fclose(file);
     if (!read)
         error = "cannot read the picture";
-    else if (held.size > max_piped_picture_bytes)
+    else if (held.over_limit)
         error = "a piped picture larger than 256 MiB";
     if (!error.empty())
         return nullptr;
@@ -209,7 +209,7 @@ int load_image(const char *path)
     bgcolor = loaded.layout.background;
     if (loaded.exact && loaded.layout.border >= 0)
         bordercolor = loaded.layout.border;
-    numframes = loaded.frames;
+    store_loaded(loaded.frames);
     report(path, loaded);
     return result_ok;
 }

@@ -44,6 +44,10 @@ constexpr unsigned char petscii_quote = 34;           // printable; toggles the 
 constexpr unsigned char petscii_space = 32;
 constexpr unsigned char petscii_shifted_space = 160;
 
+// The longest PETSCII stream read or played: the store's million cells take a few MB of stream
+// at most, and an endless input (/dev/zero) must end. What passes it is not read.
+constexpr unsigned long long seq_stream_limit = 64ULL << 20;
+
 // Replays a PETSCII stream (a SEQ file) like the C64 screen editor and stores the screen it
 // draws as one picture 40 columns wide. result_cannot_open when the file cannot be read.
 [[nodiscard]] int load_seq(const char *path);
@@ -64,18 +68,39 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
 // Drops the deferred line ends, as at the start of a file and after each frame's home code.
 void seq_drop_line_ends();
 
+// Defers one return (13), written before whatever is printed next.
+void seq_defer_return();
+
 // ---- the shortest encoder (--shortest) ----
 
-// A fresh model of the C64 screen: blank, no joined rows, reverse flag and colour unknown.
-void seq_shortest_begin();
+// Screen codes that show the same glyph in both sets share a key: 96 is a blank like 32, 224 a
+// solid cell like 160.
+constexpr int seq_glyph_key(unsigned char s)
+{
+    return s == 96 ? 32 : s == 224 ? 160 : s;
+}
+
+// A fresh model of the C64 screen for pictures or frames of this many rows: blank, no joined
+// rows, reverse flag and colour unknown.
+void seq_shortest_begin(int rows);
+// The screen blank again and no rows joined, as after a clear; reverse flag and colour kept.
+void seq_shortest_clear();
 // Reverse flag and colour unknown again, as after MCI delay commands.
 void seq_shortest_forget_state();
-// Whether pictures or frames of this many rows can be encoded (the width is inwidth).
-bool seq_shortest_supported(int rows);
+// Whether pictures (or animation frames) of this many rows can be encoded (the width is
+// inwidth).
+bool seq_shortest_supported(int rows, bool animation);
 // Appends the fewest bytes it finds that make the screen show store rows first ... end - 1, with
-// the cursor at the top-left cell. Frames after the first print only what differs from what the
-// screen shows. False, with the model unchanged, for a frame it leaves to save_seq_lines.
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end);
+// the cursor at the top-left cell; blank_first_row shows the first of them blank. Frames after
+// the first print only what differs from what the screen shows, in the order of a short tour
+// when `tour` is set. False, with the model unchanged, for a frame it cannot encode.
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
+                        bool tour);
+
+// Whether the stream, played through the model of the screen editor as a board shows it (MCI
+// commands left out), draws the store's picture or every frame of its animation and ends with
+// quote and insert mode off. `units` is the rows of a still or the frames of an animation.
+bool seq_stream_draws_store(const std::vector<unsigned char> &stream, int units);
 
 // Writes the picture or the animation as a PETSCII stream (viewer 0), or behind the SEQ player
 // program (viewer 1). result_cannot_open when it cannot create the file.

@@ -303,6 +303,11 @@ void seq_drop_line_ends()
     crstackptr = 0;
 }
 
+void seq_defer_return()
+{
+    push_line_end(line_end_return);
+}
+
 int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int frame)
 {
     if (inwidth < 1 || end <= first)

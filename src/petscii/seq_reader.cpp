@@ -6,6 +6,7 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "petscii/mci.h"
 #include "petscii/petscii.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct editor {
     bool reverse;
     int case_switches;
     bool below_store;              // the cursor has left the store once (warned)
+    warning_flood quotes, clears, unhandled;
 };
 
 // Colour index of a colour control code, or -1.
@@ -81,7 +83,7 @@ void handle(editor &e, int code)
 {
     if (printable(code)) {
         if (code == petscii_quote)
-            warning(e.path, "warn: quote mode not implemented yet.\n");
+            flood_warning(e.quotes, e.path, "warn: quote mode not implemented yet.\n");
         print_char(e, code);
         return;
     }
@@ -129,13 +131,26 @@ void handle(editor &e, int code)
         break;
     case petscii_clear:
         if (e.row > 0)
-            warning(e.path, "warn: clr/home occured at position %llu.\n", e.position);
+            flood_warning(e.clears, e.path, "warn: clr/home occured at position %llu.\n",
+                          e.position);
         break;
     default:
-        warning(e.path, "warn: unhandled petscii code $%02x at position %llu.\n",
-                static_cast<unsigned>(code), e.position);
+        flood_warning(e.unhandled, e.path, "warn: unhandled petscii code $%02x at position %llu.\n",
+                      static_cast<unsigned>(code), e.position);
         break;
     }
+}
+
+// With --mci the board's commands are taken out first; the picture has no use for its pauses.
+// At the end of the stream (code EOF) a command left incomplete is handled as it stands.
+void handle_from_board(editor &e, mci_reader &mci, int code)
+{
+    unsigned char shown[mci_shown_max];
+    int pause_ms;
+    const int n = code == EOF ? mci_finish(mci, shown)
+                              : mci_read(mci, static_cast<unsigned char>(code), shown, &pause_ms);
+    for (int i = 0; i < n; i++)
+        handle(e, shown[i]);
 }
 
 }  // namespace
@@ -147,14 +162,26 @@ int load_seq(const char *path)
         return result_cannot_open;
     store_start_listing();
 
-    editor e = {path, 0, 0, 0, no_color, false, 0, false};
+    editor e = {path, 0, 0, 0, no_color, false, 0, false, {}, {}, {}};
+    mci_reader mci = {};
     for (;;) {
         e.position++;
-        const int code = std::fgetc(file);
+        int code = std::fgetc(file);
+        if (code != EOF && e.position > seq_stream_limit) {
+            warning(path, "warn: more than %llu MiB of stream, the rest is not loaded.\n",
+                    seq_stream_limit >> 20);
+            code = EOF;  // the stream ends here
+        }
+        if (usemci != 0)
+            handle_from_board(e, mci, code);
+        else if (code != EOF)
+            handle(e, code);
         if (code == EOF)
             break;
-        handle(e, code);
     }
+    flood_summary(e.quotes, path, "quote warnings");
+    flood_summary(e.clears, path, "clr/home warnings");
+    flood_summary(e.unhandled, path, "unhandled petscii codes");
     if (std::ferror(file))
         warning(path, "warn: read error at position %llu (%s), the rest is not loaded.\n",
                 e.position, std::strerror(errno));

@@ -9,44 +9,39 @@
 // The encoder keeps a model of the C64 screen for the whole stream: the glyph and visible
 // colour of every cell, which rows the editor has joined into 80-column logical lines, and the
 // reverse flag and text colour the stream has set (unknown at the start of the stream and after
-// MCI delay commands). A frame is the list of cells that need printing, taken in reading order;
-// a dynamic programme over (reverse flag, text colour) along that list chooses for every cell
-// which control codes go before it, and for every gap between two cells the cheaper way across:
-//   - cursor movement: down to the row, then right, or one row further down and left back;
-//   - returns: each 13 goes to the start of the next logical line (two rows on from the first
-//     row of a joined pair) and turns reverse off, then cursor movement as above.
-// Printing a cell costs its code, plus 18 or 146 when its reverse state differs from the flag,
-// plus a colour code when its glyph has pixels and its colour differs from the text colour, plus
-// the case byte after 92 and 64 when MCI commands are on. Ties go to the cursor keys over
-// returns, and to fewer returns.
+// MCI delay commands). A frame is the list of cells that need printing, in reading order for a
+// still and in a short tour for a later animation frame (seq_tour.cpp). A dynamic programme over
+// (reverse flag, text colour, quote mode) along that list chooses for every cell which control
+// codes go before it, and for every gap between two cells the cheaper way across: cursor keys,
+// or returns (each goes to the start of the next logical line and turns reverse off) and then
+// cursor keys.
 //
-// Choices this search leaves out, because they cost at least as much:
-//   - printing a blank over a blank: one byte like cursor right, and it needs reverse off;
-//   - printing a cell that already shows right: at least the one byte of cursor right (a
-//     reprinted last column could join two rows and spare a later return; not sought);
-//   - home, cursor up or left back to an earlier cell: the cells are taken in reading order,
-//     and every frame starts at home already.
+// Quotes. A quote turns quote mode on; in quote mode printable codes print as ever, a second
+// quote prints and turns it off again, and control codes print as glyphs. So after a quote the
+// cells that follow at once with the same reverse state and colour are printed in quote mode,
+// and quote mode is closed where the stream next needs a control code, by the cheapest that
+// holds there: a quote and a delete (the delete takes the quote back, which leaves the rest of
+// the logical line as it was only when that rest is blank); a quote and cursor left, then the
+// cell printed again; a return.
 //
 // Rules the C64 imposes, each tried on the test machine's real KERNAL:
 //   - Printing into the last column of a row that begins a one-row logical line joins the next
 //     row to it (the row after that then begins a line of its own); nothing moves on screen.
 //   - Anything that would take the cursor below the bottom row scrolls the screen: printing the
 //     bottom-right cell, cursor right there, cursor down on the bottom row, and a return from
-//     the logical line that ends on the bottom row. None of them is ever written. The
-//     bottom-right cell is printed one column early and pushed into place by an insert: cursor
-//     there, 20 (delete frees the last column), the cell's code, 157, 148, and the code of the
-//     cell to its left printed again, each with its own attributes set before the 20 and 148.
-//   - A quote turns quote mode on, and in quote mode control codes print as glyphs. A quote is
-//     printed as 34, 34, 157, 146, 32, 157: the second quote ends quote mode and is blanked
-//     again, so reverse is off after it and the next cell has to be printed unless it is blank.
-//     A quote in the last two columns of the bottom row, or the bottom-right cell beside one,
-//     leaves the whole stream to the default encoder.
-// A frame ends with its last printed cell: no cursor movement after it, quote and insert mode
-// off. The writer falls back to the default encoder for whatever this one does not take
-// (pictures not 40 wide or taller than the screen, a still with the clear in its second line),
-// and keeps the default stream whenever it is not longer.
+//     the logical line that ends on the bottom row. A frame never scrolls. The last cells of
+//     the bottom row are printed one column early and pushed into place by an insert (see
+//     tail_kind), with the cursor left inside the row.
+//   - A picture taller than the screen scrolls: its rows are printed top to bottom, the screen
+//     scrolls as the cursor goes down past the bottom row, and the stream ends with the cursor
+//     on the last row. The scroll takes a joined pair at the top away as one, so the row that
+//     stands just above the screen at the end must never be joined to the next: its last cells
+//     get the same treatment as the bottom row's.
+// A frame ends with its last printed cell (a tall picture on its last row): no cursor movement
+// after it, quote and insert mode off. The writer checks every stream on the model of the
+// screen editor (seq_editor.cpp) and keeps the default stream whenever it is not longer.
+#include <algorithm>
 #include <array>
-#include <cstdint>
 #include <vector>
 
 #include "core/store.h"
@@ -55,34 +50,26 @@
 namespace {
 
 constexpr int unknown = -1;
-constexpr int cells = screen_columns * screen_rows;
-constexpr int bottom_row = screen_rows - 1;
-constexpr int last_column = screen_columns - 1;
-constexpr int bottom_right = cells - 1;
 constexpr int no_path = 1 << 28;
+constexpr int last_column = screen_columns - 1;
 constexpr unsigned char blank_code = 32;
-constexpr unsigned char reversed_blank_code = 160;
 
-// The model of the C64 screen, kept from one frame to the next.
+// The model of the C64 screen, kept from one frame to the next, in picture rows: for a picture
+// taller than the screen row r is the picture's row r wherever the screen has scrolled to.
 struct screen_model {
-    std::array<int, cells> glyph;    // glyph key of what each cell shows (see glyph_key)
-    std::array<int, cells> colour;   // its colour, unknown where the glyph is blank
-    std::array<bool, screen_rows + 2> continues;  // [row]: the row continues the line above
+    int rows = screen_rows;          // rows modelled: the screen, or the tall picture
+    std::vector<int> glyph;          // glyph key of what each cell shows (see glyph_key)
+    std::vector<int> colour;         // its colour, unknown where the glyph is blank
+    std::vector<bool> continues;     // [row]: the row continues the logical line above
     int reverse = unknown;
     int text_colour = unknown;
 };
 
 screen_model model;
 
-// Screen codes with the same glyph in both sets share a key: 96 is a blank like 32, 224 a
-// solid cell like 160.
 int glyph_key(unsigned char s)
 {
-    if (s == 96)
-        return blank_code;
-    if (s == 224)
-        return reversed_blank_code;
-    return s;
+    return seq_glyph_key(s);
 }
 
 bool looks_blank(unsigned char s)
@@ -90,19 +77,30 @@ bool looks_blank(unsigned char s)
     return glyph_key(s) == blank_code;
 }
 
-// ---- states of the dynamic programme: reverse flag (unknown, 0, 1) x text colour ----
+bool is_quote(unsigned char s)
+{
+    return screentopetscii[s] == petscii_quote;
+}
+
+bool mci_guard(unsigned char c)
+{
+    return usemci == 1 && (c == 92 || c == 64);
+}
+
+// ---- states of the dynamic programme: reverse flag (unknown, 0, 1) x text colour x quote ----
 
 constexpr int colour_states = petscii_colors + 1;
-constexpr int states = 3 * colour_states;
+constexpr int attribute_states = 3 * colour_states;
+constexpr int states = 2 * attribute_states;
 
-int state_of(int reverse, int colour)
+int state_of(int reverse, int colour, int quote = 0)
 {
-    return (reverse + 1) * colour_states + colour + 1;
+    return quote * attribute_states + (reverse + 1) * colour_states + colour + 1;
 }
 
 int reverse_of(int state)
 {
-    return state / colour_states - 1;
+    return state % attribute_states / colour_states - 1;
 }
 
 int colour_of(int state)
@@ -110,85 +108,130 @@ int colour_of(int state)
     return state % colour_states - 1;
 }
 
-// The states a cell can be left in are few (one after any cell with pixels), so the search
-// keeps the reachable ones as a set of bits and visits only those, lowest first.
-using state_set = std::uint64_t;
-static_assert(states <= 64, "a state set holds every state");
-
-state_set single_state(int state)
+bool quote_of(int state)
 {
-    return state_set{1} << state;
+    return state >= attribute_states;
 }
 
-int lowest_state(state_set set)
+int closed(int state)
 {
-    return __builtin_ctzll(set);
+    return state % attribute_states;
 }
 
-// ---- cursor paths between two cells, as positions row * 40 + column ----
+// ---- the frame: where cells are and where the cursor may go ----
 
 int row_of(int position)
 {
     return position / screen_columns;
 }
 
+int column_of(int position)
+{
+    return position % screen_columns;
+}
+
+struct frame_plan {
+    long long first_cell;   // store index of the frame's top-left cell
+    int rows;               // rows of the frame
+    bool blank_first_row;   // the first row is shown blank (the rows after a --clr2 clear)
+    bool tall;              // taller than the screen: scrolls, cursor keys forward only
+    int lowest_row;         // the cursor never goes below it
+    std::array<int, 2> tail_rows;  // rows whose last cells are printed without moving on
+};
+
+frame_plan plan;
+
+bool tail_row(int row)
+{
+    return row == plan.tail_rows[0] || row == plan.tail_rows[1];
+}
+
 // Where a return from this row lands: the start of the next logical line.
 int next_line_start(int row)
 {
-    if (!model.continues[row] && model.continues[row + 1])
+    if (!model.continues[static_cast<std::size_t>(row)] &&
+        model.continues[static_cast<std::size_t>(row) + 1])
         return row + 2;
     return row + 1;
 }
 
-// Cursor keys from one position forward to another: down to the row, then right; or one row
-// further down, then left. Never down from the bottom row.
-int move_cost(int from, int to, bool *by_left = nullptr)
+// Last position of the logical line holding the position.
+int line_end(int position)
 {
-    const int distance = to - from;
-    const int rows_down = distance / screen_columns;
-    const int rest = distance % screen_columns;
-    int best = no_path;
-    if (row_of(from) + rows_down <= bottom_row)
-        best = rows_down + rest;
-    if (rest > 0 && row_of(from) + rows_down + 1 <= bottom_row &&
-        rows_down + 1 + screen_columns - rest < best) {
-        best = rows_down + 1 + screen_columns - rest;
-        if (by_left)
-            *by_left = true;
+    int row = row_of(position);
+    while (row + 1 < model.rows && model.continues[static_cast<std::size_t>(row) + 1])
+        row++;
+    return row * screen_columns + last_column;
+}
+
+// ---- cursor keys ----
+
+// Bytes of cursor keys from one position to another, and how: vertically to row `via`, then
+// right or left along the rows. A tall picture only goes forward (rows above the screen are
+// gone), never down past its lowest row; the screen never below its bottom row.
+struct cursor_path {
+    int cost = no_path;
+    int via = 0;
+};
+
+cursor_path move_path(int from, int to)
+{
+    cursor_path best;
+    if (from == to) {
+        best.cost = 0;
+        best.via = row_of(from);
         return best;
     }
-    if (by_left)
-        *by_left = false;
+    const int from_row = row_of(from);
+    const int to_row = row_of(to);
+    for (int via = to_row - 1; via <= to_row + 1; via++) {
+        if (via < 0 || via > plan.lowest_row || (plan.tall && via < from_row))
+            continue;
+        const int start = via * screen_columns + column_of(from);
+        const int sideways = to > start ? to - start : start - to;
+        const int cost = (via > from_row ? via - from_row : from_row - via) + sideways;
+        if (cost < best.cost) {
+            best.cost = cost;
+            best.via = via;
+        }
+    }
     return best;
+}
+
+int move_cost(int from, int to)
+{
+    return move_path(from, to).cost;
 }
 
 void put_move(std::vector<unsigned char> &out, int from, int to)
 {
-    bool by_left = false;
-    if (move_cost(from, to, &by_left) == 0)
+    const cursor_path path = move_path(from, to);
+    if (path.cost == 0)
         return;
-    const int distance = to - from;
-    const int rows_down = distance / screen_columns + (by_left ? 1 : 0);
-    const int sideways = by_left ? screen_columns - distance % screen_columns
-                                 : distance % screen_columns;
-    out.insert(out.end(), static_cast<std::size_t>(rows_down), petscii_cursor_down);
-    out.insert(out.end(), static_cast<std::size_t>(sideways),
-               by_left ? petscii_cursor_left : petscii_cursor_right);
+    const int from_row = row_of(from);
+    const unsigned char vertical = path.via > from_row ? petscii_cursor_down : petscii_cursor_up;
+    out.insert(out.end(), static_cast<std::size_t>(std::abs(path.via - from_row)), vertical);
+    const int start = path.via * screen_columns + column_of(from);
+    out.insert(out.end(), static_cast<std::size_t>(std::abs(to - start)),
+               to > start ? petscii_cursor_right : petscii_cursor_left);
 }
 
 struct gap {
-    int move = no_path;     // bytes by cursor keys alone
+    int move = no_path;       // bytes by cursor keys alone
     int by_return = no_path;  // bytes by returns, then cursor keys
-    int returns = 0;        // returns of that path
-    int after_returns = 0;  // position the returns reach
+    int returns = 0;          // returns of that path
+    int after_returns = 0;    // position the returns reach
 };
 
 gap gap_between(int from, int to)
 {
     gap g;
     g.move = move_cost(from, to);
+    // Returns down to the target's row, and one return past it (cursor up back) where the
+    // screen does not scroll.
     int start = next_line_start(row_of(from));
-    for (int k = 1; start <= row_of(to); k++) {
+    const int last_start = plan.tall ? row_of(to) : row_of(to) + 2;
+    for (int k = 1; start <= last_start && start <= plan.lowest_row; k++) {
         const int cost = k + move_cost(start * screen_columns, to);
         if (cost < g.by_return) {
             g.by_return = cost;
@@ -200,21 +243,33 @@ gap gap_between(int from, int to)
     return g;
 }
 
-// ---- printing one cell ----
+// ---- the cells ----
 
 struct target {
     int position;
     unsigned char s;   // screen code
     int colour;        // colour index
+    int tail = 0;      // a tail_kind for the last cells of a tail row, else 0
 };
 
-bool mci_guard(unsigned char c)
+target target_at(int position)
 {
-    return usemci == 1 && (c == 92 || c == 64);
+    if (plan.blank_first_row && row_of(position) == 0)
+        return {position, blank_code, 0};
+    const long long index = plan.first_cell + position;
+    return {position, screen[index], colors[index] & 0x0f};
+}
+
+bool differs(const target &t)
+{
+    const std::size_t p = static_cast<std::size_t>(t.position);
+    if (model.glyph[p] != glyph_key(t.s))
+        return true;
+    return !looks_blank(t.s) && model.colour[p] != t.colour;
 }
 
 // Bytes of the reverse and colour codes that make a cell print as it should, and the state
-// after printing it.
+// after printing it (quote mode off: these are control codes).
 int attribute_cost(int state, const target &t, int *after)
 {
     const int rev = t.s >> 7;
@@ -226,27 +281,109 @@ int attribute_cost(int state, const target &t, int *after)
     return cost;
 }
 
+// Whether quote mode may print the cell as it stands: no control code is needed before it.
+bool prints_in_quote_mode(int state, const target &t)
+{
+    if (reverse_of(state) != t.s >> 7 || mci_guard(screentopetscii[t.s]))
+        return false;
+    return looks_blank(t.s) || colour_of(state) == t.colour;
+}
+
 int code_cost(unsigned char s)
 {
     return 1 + (mci_guard(screentopetscii[s]) ? 1 : 0);
 }
 
-constexpr int quote_sequence_bytes = 6;
-constexpr int last_cell_extra_bytes = 3;  // 20, 157 and 148 around the two codes
+// The last cells of a tail row, with the cursor on its last column L. N is the cell left of
+// it, M the one left of that.
+//   plain: L printed one column early and pushed into place: attributes of L, 20 (frees the
+//          last column), L, 157, attributes of N, 148, N printed again.
+//   quote_last: the same with L a quote, printed as 34, 20, 34 so that quote mode ends.
+//   quote_beside: N a quote, which the insert cannot be followed by: L printed early as above,
+//          two columns back, attributes of N, 148 before M, two quotes (the second ends quote
+//          mode), then M printed again unless it is a quote of the same look.
+//   quote_run: N and M quotes that look different, which one pair cannot print: the last column
+//          freed, the run of quotes from the last cell J before it that is not a quote printed
+//          one column early (each as two quotes and cursor left, so the next one overwrites the
+//          second), L after them, back to J, attributes of J, 148 and J printed again.
+enum tail_kind { no_tail = 0, tail_plain, tail_quote_last, tail_quote_beside, tail_quote_run };
 
-// Bytes of printing the cell from the state, and the state after it.
-int print_cost(int state, const target &t, const target &left, int *after)
+bool same_look(const target &a, const target &b)
 {
-    int cost = attribute_cost(state, t, after);
-    if (t.position == bottom_right) {
-        const int middle = *after;
-        return cost + code_cost(t.s) + last_cell_extra_bytes + attribute_cost(middle, left, after) +
-               code_cost(left.s);
+    return (a.s >> 7) == (b.s >> 7) && a.colour == b.colour;
+}
+
+// Column of the last cell left of the tail row's last two that is not a quote, or -1.
+int run_start(const target &t)
+{
+    int j = column_of(t.position) - 2;
+    while (j >= 0 && is_quote(target_at(t.position - last_column + j).s))
+        j--;
+    return j;
+}
+
+// The first cell a tail prints.
+int tail_start(const target &t)
+{
+    if (t.tail == tail_quote_run)
+        return t.position - last_column + run_start(t);
+    return t.position - (t.tail == tail_quote_beside ? 2 : 1);
+}
+
+constexpr int tail_extra_bytes = 3;  // 20, 157 and 148 around the two codes
+
+int printed_bytes(unsigned char s)
+{
+    return is_quote(s) ? 3 : code_cost(s);
+}
+
+// Bytes of a tail from the state and the state after it; no_path where it cannot be printed.
+int tail_cost(int state, const target &t, int *after)
+{
+    const target n = target_at(t.position - 1);
+    const target m = target_at(t.position - 2);
+    if (t.tail == tail_quote_run) {
+        const int j = run_start(t);
+        if (j < 0)
+            return no_path;
+        const int row_start = t.position - last_column;
+        int cost = 1 + (last_column - 1 - j);  // 20, back to J
+        int current = state;
+        for (int x = j + 1; x < last_column; x++)
+            cost += attribute_cost(current, target_at(row_start + x), &current) + 3;
+        cost += attribute_cost(current, t, &current) + printed_bytes(t.s) + (last_column - j);
+        const target first = target_at(row_start + j);
+        return cost + attribute_cost(current, first, after) + 1 + code_cost(first.s);
     }
-    if (screentopetscii[t.s] == petscii_quote) {
-        *after = state_of(0, t.colour);
-        return cost + quote_sequence_bytes;
-    }
+    int cost = attribute_cost(state, t, after) + tail_extra_bytes + printed_bytes(t.s);
+    if (t.tail != tail_quote_beside)
+        return cost + attribute_cost(*after, n, after) + code_cost(n.s);
+    cost += 1 + attribute_cost(*after, n, after) + 2;
+    if (is_quote(m.s))
+        return (m.s >> 7) == (n.s >> 7) && m.colour == n.colour ? cost : no_path;
+    return cost + 2 + attribute_cost(*after, m, after) + code_cost(m.s);
+}
+
+// Cursor position after a cell is printed.
+int position_after(const target &t)
+{
+    if (t.tail == tail_quote_run)
+        return tail_start(t) + 1;
+    if (t.tail == tail_quote_beside && !is_quote(target_at(t.position - 2).s))
+        return t.position - 1;
+    if (t.tail != no_tail)
+        return t.position;
+    return t.position + 1;
+}
+
+// Bytes of printing the cell from a state with quote mode off, and the state after it.
+int print_cost(int state, const target &t, int *after)
+{
+    if (t.tail != no_tail)
+        return tail_cost(state, t, after);
+    const int cost = attribute_cost(state, t, after);
+    if (is_quote(t.s))
+        *after += attribute_states;
     return cost + code_cost(t.s);
 }
 
@@ -270,119 +407,333 @@ void put_code(std::vector<unsigned char> &out, unsigned char s)
         out.push_back(inchar == 1 ? petscii_lower_case : petscii_upper_case);
 }
 
-void put_cell(std::vector<unsigned char> &out, int *state, const target &t, const target &left)
+// A quote printed where it must not leave quote mode on: printed, taken back, printed again.
+void put_closed_code(std::vector<unsigned char> &out, unsigned char s)
 {
-    put_attributes(out, state, t);
-    if (t.position == bottom_right) {
+    if (!is_quote(s)) {
+        put_code(out, s);
+        return;
+    }
+    for (unsigned char byte : {petscii_quote, petscii_delete, petscii_quote})
+        out.push_back(byte);
+}
+
+void put_tail(std::vector<unsigned char> &out, int *state, const target &t)
+{
+    if (t.tail == tail_quote_run) {
+        const int first = tail_start(t);
         out.push_back(petscii_delete);
-        put_code(out, t.s);
-        out.push_back(petscii_cursor_left);
-        put_attributes(out, state, left);
+        out.insert(out.end(), static_cast<std::size_t>(t.position - 1 - first), petscii_cursor_left);
+        for (int p = first + 1; p < t.position; p++) {
+            put_attributes(out, state, target_at(p));
+            out.insert(out.end(), {petscii_quote, petscii_quote, petscii_cursor_left});
+        }
+        put_attributes(out, state, t);
+        put_closed_code(out, t.s);
+        out.insert(out.end(), static_cast<std::size_t>(t.position - first), petscii_cursor_left);
+        put_attributes(out, state, target_at(first));
         out.push_back(petscii_insert);
-        put_code(out, left.s);
+        put_code(out, target_at(first).s);
         return;
     }
-    if (screentopetscii[t.s] == petscii_quote) {
-        for (unsigned char byte : {petscii_quote, petscii_quote, petscii_cursor_left,
-                                   petscii_reverse_off, petscii_space, petscii_cursor_left})
-            out.push_back(byte);
-        *state = state_of(0, t.colour);
+    const target n = target_at(t.position - 1);
+    const target m = target_at(t.position - 2);
+    put_attributes(out, state, t);
+    out.push_back(petscii_delete);
+    put_closed_code(out, t.s);
+    out.push_back(petscii_cursor_left);
+    if (t.tail != tail_quote_beside) {
+        put_attributes(out, state, n);
+        out.push_back(petscii_insert);
+        put_code(out, n.s);
         return;
     }
-    put_code(out, t.s);
+    out.push_back(petscii_cursor_left);
+    put_attributes(out, state, n);
+    out.push_back(petscii_insert);
+    out.push_back(petscii_quote);
+    out.push_back(petscii_quote);
+    if (is_quote(m.s))
+        return;
+    out.push_back(petscii_cursor_left);
+    out.push_back(petscii_cursor_left);
+    put_attributes(out, state, m);
+    put_code(out, m.s);
+}
+
+// ---- closing quote mode ----
+
+// How a state in quote mode, with the cursor at `at`, gets out of it before a control code.
+//   quote_delete: a quote and a delete, the cursor where it was;
+//   quote_back: a quote and cursor left, where the next cell is printed at once;
+//   quote_reprint: a quote and cursor left, then the cell printed again;
+//   quote_return: at the end of a frame, a return where it does not scroll (between cells the
+//   search takes returns as a way across the gap).
+enum closing { stay_open = 0, quote_delete, quote_back, quote_reprint, quote_return, closing_kinds };
+
+constexpr int closing_bytes = 2;  // the quote and the delete or cursor left
+
+// Whether a quote and a delete at the position close quote mode without changing what shows:
+// the delete pulls the rest of the logical line left, so it has to be blank. Not in the last
+// column, where the quote would join the next row or scroll.
+bool quote_delete_holds(int at)
+{
+    if (column_of(at) == last_column || row_of(at) > plan.lowest_row)
+        return false;
+    const int end = line_end(at);
+    for (int p = at; p <= end; p++)
+        if (model.glyph[static_cast<std::size_t>(p)] != blank_code)
+            return false;
+    return true;
+}
+
+// Whether a quote, cursor left and the cell printed again close quote mode there: the cell
+// must take a printed code without scrolling or joining rows differently. A quote there is
+// printed alone: it closes quote mode itself, if it looks as the state prints.
+bool quote_reprint_holds(int at)
+{
+    if (row_of(at) >= plan.rows || row_of(at) > plan.lowest_row)
+        return false;
+    if (column_of(at) == last_column) {
+        const int row = row_of(at);
+        if (tail_row(row) || (!model.continues[static_cast<std::size_t>(row)] &&
+                              !model.continues[static_cast<std::size_t>(row) + 1]))
+            return false;
+    }
+    return true;
+}
+
+// Bytes of closing quote mode at the position, before the cell at `next` (-1 at the end of the
+// frame), the state after and where the cursor is then; no_path where it does not hold. States
+// with quote mode off stay as they are. Writes the bytes to `out` when it is given.
+// quote_reprint walks on over quotes that look different from the state: each is printed by a
+// quote, cursor left, its attributes and a quote again, which opens quote mode once more.
+int close_quote(int state, int at, int next, closing how, int *after, int *cursor,
+                std::vector<unsigned char> *out = nullptr)
+{
+    *after = how == stay_open ? state : closed(state);
+    *cursor = at;
+    if (how == stay_open)
+        return 0;
+    if (!quote_of(state))
+        return no_path;
+    if (how == quote_return) {
+        const int start = next_line_start(row_of(at));
+        if (next >= 0 || start > plan.lowest_row)
+            return no_path;
+        *after = state_of(0, colour_of(state));
+        *cursor = start * screen_columns;
+        if (out != nullptr)
+            out->push_back(petscii_return);
+        return 1;
+    }
+    if (how == quote_delete || how == quote_back) {
+        const bool scrolls = column_of(at) == last_column && tail_row(row_of(at));
+        const bool holds = how == quote_delete ? quote_delete_holds(at) : next == at && !scrolls;
+        if (!holds)
+            return no_path;
+        if (out != nullptr)
+            out->insert(out->end(), {petscii_quote, how == quote_delete ? petscii_delete
+                                                                          : petscii_cursor_left});
+        return closing_bytes;
+    }
+    int cost = 0;
+    int open = state;
+    for (int p = at;; p++) {
+        if (!quote_reprint_holds(p))
+            return no_path;
+        const target t = target_at(p);
+        *cursor = p + 1;
+        if (out != nullptr)
+            out->push_back(petscii_quote);
+        if (is_quote(t.s) && prints_in_quote_mode(open, t)) {
+            *after = closed(open);
+            return cost + 1;
+        }
+        if (out != nullptr)
+            out->push_back(petscii_cursor_left);
+        *after = closed(open);
+        cost += closing_bytes + attribute_cost(*after, t, after) + code_cost(t.s);
+        if (out != nullptr) {
+            int written = closed(open);
+            put_attributes(*out, &written, t);
+            put_code(*out, t.s);
+        }
+        if (!is_quote(t.s))
+            return cost;
+        open = *after + attribute_states;
+    }
 }
 
 // ---- the model after printing ----
 
 void show(int position, unsigned char s, int colour)
 {
-    model.glyph[position] = glyph_key(s);
-    model.colour[position] = looks_blank(s) ? unknown : colour;
+    model.glyph[static_cast<std::size_t>(position)] = glyph_key(s);
+    model.colour[static_cast<std::size_t>(position)] = looks_blank(s) ? unknown : colour;
 }
 
 // Printing into a row's last column joins the next row to a row that begins a one-row line.
 void note_last_column(int row)
 {
-    if (row >= bottom_row || model.continues[row] || model.continues[row + 1])
+    const std::size_t r = static_cast<std::size_t>(row);
+    if (row >= plan.lowest_row || model.continues[r] || model.continues[r + 1])
         return;
-    model.continues[row + 1] = true;
-    model.continues[row + 2] = false;
+    model.continues[r + 1] = true;
+    model.continues[r + 2] = false;
 }
 
-void show_printed(const target &t, const target &left)
+void show_printed(const target &t)
 {
     show(t.position, t.s, t.colour);
-    const int column = t.position % screen_columns;
-    if (t.position == bottom_right) {
-        show(left.position, left.s, left.colour);
+    if (t.tail != no_tail) {
+        for (int p = tail_start(t); p < t.position; p++) {
+            const target n = target_at(p);
+            show(n.position, n.s, n.colour);
+        }
         return;
     }
-    if (screentopetscii[t.s] == petscii_quote) {
-        if (t.position + 1 < cells)
-            show(t.position + 1, blank_code, unknown);
-        if (column >= last_column - 1)
-            note_last_column(row_of(t.position));
-        return;
-    }
-    if (column == last_column)
+    if (column_of(t.position) == last_column)
         note_last_column(row_of(t.position));
 }
 
-target target_at(long long first_cell, int position)
+// The tail a tail row's last cells need, given which of them need printing.
+int tail_for(int row, const std::vector<bool> &print)
 {
-    const long long index = first_cell + position;
-    return {position, screen[index], colors[index] & 0x0f};
+    const int l = row * screen_columns + last_column;
+    if (!print[static_cast<std::size_t>(l)] &&
+        !(print[static_cast<std::size_t>(l - 1)] && is_quote(target_at(l - 1).s)))
+        return no_tail;
+    if (is_quote(target_at(l - 1).s))
+        return is_quote(target_at(l - 2).s) && !same_look(target_at(l - 2), target_at(l - 1)) &&
+                       run_start(target_at(l)) >= 0
+                   ? tail_quote_run
+                   : tail_quote_beside;
+    return is_quote(target_at(l).s) ? tail_quote_last : tail_plain;
 }
 
-bool differs(const target &t)
+// The cells of the frame that need printing, in reading order, tails in place of the last cells
+// of tail rows.
+std::vector<target> cells_to_print()
 {
-    if (model.glyph[t.position] != glyph_key(t.s))
-        return true;
-    return !looks_blank(t.s) && model.colour[t.position] != t.colour;
-}
-
-// The cells of the frame that need printing, in reading order; false when one of them is a
-// case left to the default encoder.
-bool cells_to_print(long long first_cell, int rows, std::vector<target> &list)
-{
-    const int frame_cells = rows * screen_columns;
-    bool blanked = false;  // the quote before blanked this cell
+    const int frame_cells = plan.rows * screen_columns;
+    std::vector<bool> print(static_cast<std::size_t>(frame_cells));
+    for (int p = 0; p < frame_cells; p++)
+        print[static_cast<std::size_t>(p)] = differs(target_at(p));
+    std::vector<target> list;
     for (int p = 0; p < frame_cells; p++) {
-        const target t = target_at(first_cell, p);
-        const bool print = differs(t) || (blanked && !looks_blank(t.s));
-        blanked = false;
-        if (!print)
-            continue;
-        const bool quote = screentopetscii[t.s] == petscii_quote;
-        if (quote && row_of(p) == bottom_row && p % screen_columns >= last_column - 1)
-            return false;
-        if (p == bottom_right) {
-            if (screentopetscii[target_at(first_cell, p - 1).s] == petscii_quote)
-                return false;
-            // The last-cell sequence prints its left neighbour again.
-            if (!list.empty() && list.back().position == p - 1)
-                list.pop_back();
+        const int row = row_of(p);
+        if (tail_row(row) && column_of(p) == last_column) {
+            const int tail = tail_for(row, print);
+            if (tail != no_tail) {
+                target t = target_at(p);
+                t.tail = tail;
+                while (!list.empty() && list.back().position >= tail_start(t))
+                    list.pop_back();
+                list.push_back(t);
+                continue;
+            }
         }
-        blanked = quote;
-        list.push_back(t);
+        if (print[static_cast<std::size_t>(p)])
+            list.push_back(target_at(p));
     }
-    return true;
+    return list;
 }
+
+// ---- the search ----
 
 struct step {
     unsigned char from_state;
+    unsigned char how;        // closing
     bool by_return;
 };
 
+struct search {
+    std::vector<std::array<step, states>> steps;
+    std::array<int, states> cost;
+};
+
+// One transition: from state s with the cursor at `at`, closed as `how`, across the gap to t.
+// gaps[0] is the gap from `at`, gaps[1] the one from the cell after it.
+void relax(search &run, std::size_t j, int s, int at, closing how, const target &t,
+           const std::array<gap, 2> &gaps, std::array<int, states> &next)
+{
+    int open = 0;
+    int from = at;
+    const int close = close_quote(s, at, t.position, how, &open, &from);
+    if (close >= no_path)
+        return;
+    const gap g = from == at ? gaps[0] : from == at + 1 ? gaps[1] : gap_between(from, t.position);
+    for (int way = 0; way < 2; way++) {
+        const int path = way == 0 ? g.move : g.by_return;
+        const int entry = way == 0 ? open : state_of(0, colour_of(open));
+        // Quote mode still on: only the very next cell, or a return.
+        if (way == 0 && quote_of(entry) && from != t.position)
+            continue;
+        if (path >= no_path)
+            continue;
+        int after = 0;
+        int cost;
+        if (quote_of(entry)) {
+            if (t.tail != no_tail || !prints_in_quote_mode(entry, t))
+                continue;
+            cost = code_cost(t.s);
+            after = is_quote(t.s) ? closed(entry) : entry;
+        } else {
+            cost = print_cost(entry, t, &after);
+        }
+        if (cost >= no_path)
+            continue;
+        const int total = run.cost[static_cast<std::size_t>(s)] + close + path + cost;
+        if (total < next[static_cast<std::size_t>(after)]) {
+            next[static_cast<std::size_t>(after)] = total;
+            run.steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
+                                                             static_cast<unsigned char>(how),
+                                                             way == 1};
+        }
+    }
+}
+
+// Bytes to end the frame from a state: quote mode closed, and a tall picture's cursor taken
+// down to its last row. Sets *how to the closing used.
+int ending_cost(int state, int at, closing *how)
+{
+    int best = no_path;
+    for (int h = 0; h < closing_kinds; h++) {
+        int after = 0;
+        int from = at;
+        const int close = close_quote(state, at, -1, static_cast<closing>(h), &after, &from);
+        if (close >= no_path || quote_of(after))
+            continue;
+        const int down = plan.tall ? plan.lowest_row - row_of(from) : 0;
+        if (close + down < best) {
+            best = close + down;
+            *how = static_cast<closing>(h);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
-void seq_shortest_begin()
+void seq_shortest_begin(int rows)
 {
-    model.glyph.fill(blank_code);
-    model.colour.fill(unknown);
-    model.continues.fill(false);
+    model.rows = rows > screen_rows ? rows : screen_rows;
+    const std::size_t cells = static_cast<std::size_t>(model.rows + 1) * screen_columns;
+    model.glyph.assign(cells, blank_code);
+    model.colour.assign(cells, unknown);
+    model.continues.assign(static_cast<std::size_t>(model.rows) + 3, false);
     model.reverse = unknown;
     model.text_colour = unknown;
+}
+
+void seq_shortest_clear()
+{
+    const int reverse = model.reverse;
+    const int text_colour = model.text_colour;
+    seq_shortest_begin(model.rows);
+    model.reverse = reverse;
+    model.text_colour = text_colour;
 }
 
 void seq_shortest_forget_state()
@@ -391,94 +742,115 @@ void seq_shortest_forget_state()
     model.text_colour = unknown;
 }
 
-bool seq_shortest_supported(int rows)
+bool seq_shortest_supported(int rows, bool animation)
 {
-    return inwidth == screen_columns && rows >= 0 && rows <= screen_rows;
+    return inwidth == screen_columns && rows >= 0 && (!animation || rows <= screen_rows);
 }
 
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end)
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
+                        bool tour)
 {
-    const int rows = end - first;
-    if (!seq_shortest_supported(rows))
-        return false;
-    const long long first_cell = static_cast<long long>(first) * screen_columns;
-    std::vector<target> list;
-    if (!cells_to_print(first_cell, rows, list))
-        return false;
-    if (list.empty())
+    plan.first_cell = static_cast<long long>(first) * screen_columns;
+    plan.rows = end - first;
+    plan.blank_first_row = blank_first_row;
+    plan.tall = plan.rows > screen_rows;
+    plan.lowest_row = model.rows - 1;
+    plan.tail_rows = {plan.rows == model.rows ? model.rows - 1 : -1,
+                      plan.tall ? plan.rows - screen_rows - 1 : -1};
+    std::vector<target> list = cells_to_print();
+    if (list.empty() && !plan.tall)
         return true;
+    (void)tour;
 
     // Forward pass: the cheapest cost of every state after each cell, with the gap paths
     // computed on the logical lines as the cells before have left them.
     const screen_model before = model;
-    std::vector<gap> gaps(list.size());
-    std::vector<std::array<step, states>> steps(list.size());
-    std::array<int, states> cost;
-    cost.fill(no_path);
-    cost[static_cast<std::size_t>(state_of(model.reverse, model.text_colour))] = 0;
-    state_set live = single_state(state_of(model.reverse, model.text_colour));
-    int position = 0;
+    search run;
+    run.steps.resize(list.size());
+    run.cost.fill(no_path);
+    run.cost[static_cast<std::size_t>(state_of(model.reverse, model.text_colour))] = 0;
+    int at = 0;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
-        const target left = t.position > 0 ? target_at(first_cell, t.position - 1) : t;
-        gaps[j] = gap_between(position, t.position);
         std::array<int, states> next;
         next.fill(no_path);
-        state_set next_live = 0;
-        for (state_set rest = live; rest != 0; rest &= rest - 1) {
-            const int s = lowest_state(rest);
-            for (int way = 0; way < 2; way++) {
-                const int path = way == 0 ? gaps[j].move : gaps[j].by_return;
-                if (path >= no_path)
-                    continue;
-                const int entry = way == 0 ? s : state_of(0, colour_of(s));
-                int after = 0;
-                const int total = cost[static_cast<std::size_t>(s)] + path +
-                                  print_cost(entry, t, left, &after);
-                if (total < next[static_cast<std::size_t>(after)]) {
-                    next[static_cast<std::size_t>(after)] = total;
-                    next_live |= single_state(after);
-                    steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
-                                                                  way == 1};
-                }
-            }
+        const std::array<gap, 2> gaps = {gap_between(at, t.position),
+                                         gap_between(at + 1, t.position)};
+        for (int s = 0; s < states; s++) {
+            if (run.cost[static_cast<std::size_t>(s)] >= no_path)
+                continue;
+            for (int how = 0; how < closing_kinds; how++)
+                relax(run, j, s, at, static_cast<closing>(how), t, gaps, next);
         }
-        cost = next;
-        live = next_live;
-        show_printed(t, left);
-        position = t.position + 1;
+        run.cost = next;
+        show_printed(t);
+        at = position_after(t);
     }
 
-    if (live == 0) {
+    int best = -1;
+    int best_cost = no_path;
+    closing best_how = stay_open;
+    for (int s = 0; s < states; s++) {
+        if (run.cost[static_cast<std::size_t>(s)] >= no_path)
+            continue;
+        closing how = stay_open;
+        const int total = run.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, &how);
+        if (total < best_cost) {
+            best_cost = total;
+            best = s;
+            best_how = how;
+        }
+    }
+    const screen_model after_frame = model;
+    if (best < 0) {
         model = before;
         return false;
     }
-    int best = lowest_state(live);
-    for (state_set rest = live; rest != 0; rest &= rest - 1)
-        if (cost[static_cast<std::size_t>(lowest_state(rest))] < cost[static_cast<std::size_t>(best)])
-            best = lowest_state(rest);
     std::vector<step> chosen(list.size());
     for (std::size_t j = list.size(); j-- > 0;) {
-        chosen[j] = steps[j][static_cast<std::size_t>(best)];
-        best = steps[j][static_cast<std::size_t>(best)].from_state;
+        chosen[j] = run.steps[j][static_cast<std::size_t>(best)];
+        best = chosen[j].from_state;
     }
 
-    // Backward pass done: write the bytes along the chosen states.
+    // Backward pass done: write the bytes along the chosen states, on the model as it was.
+    model = before;
     int state = state_of(before.reverse, before.text_colour);
-    position = 0;
+    at = 0;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
-        const target left = t.position > 0 ? target_at(first_cell, t.position - 1) : t;
+        const closing how = static_cast<closing>(chosen[j].how);
+        int from = at;
+        close_quote(state, at, t.position, how, &state, &from, &out);
+        const gap g = gap_between(from, t.position);
         if (chosen[j].by_return) {
-            out.insert(out.end(), static_cast<std::size_t>(gaps[j].returns), petscii_return);
-            put_move(out, gaps[j].after_returns, t.position);
+            out.insert(out.end(), static_cast<std::size_t>(g.returns), petscii_return);
+            put_move(out, g.after_returns, t.position);
             state = state_of(0, colour_of(state));
         } else {
-            put_move(out, position, t.position);
+            put_move(out, from, t.position);
         }
-        put_cell(out, &state, t, left);
-        position = t.position + 1;
+        if (quote_of(state)) {
+            put_code(out, t.s);
+            if (is_quote(t.s))
+                state = closed(state);
+        } else if (t.tail != no_tail) {
+            put_tail(out, &state, t);
+        } else {
+            put_attributes(out, &state, t);
+            put_code(out, t.s);
+            if (is_quote(t.s))
+                state += attribute_states;
+        }
+        show_printed(t);
+        at = position_after(t);
     }
+    int from = at;
+    close_quote(state, at, -1, best_how, &state, &from, &out);
+    if (plan.tall) {
+        out.insert(out.end(), static_cast<std::size_t>(plan.lowest_row - row_of(from)),
+                   petscii_cursor_down);
+    }
+    model = after_frame;
     model.reverse = reverse_of(state);
     model.text_colour = colour_of(state);
     return true;

@@ -8,16 +8,10 @@
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "petscii/mci.h"
 #include "petscii/petscii.h"
 
 namespace {
-
-constexpr unsigned char mci_command = 92;  // backslash in ASCII, the pound sign in PETSCII
-constexpr unsigned char mci_normal = 78;   // N: back to normal output
-constexpr unsigned char mci_sleep = 83;    // S and a digit: pause
-constexpr unsigned char digit_zero = 48;
-constexpr unsigned mci_long_step_ms = 300;  // one S9
-constexpr unsigned mci_short_step_ms = 33;  // one step of the digit of a shorter pause
 
 constexpr int ms_per_video_frame = 20;     // PAL
 constexpr unsigned player_load_address = 0x0801;
@@ -47,14 +41,14 @@ void put_mci(byte_list &out, unsigned char command, unsigned char digit)
 void put_delay(byte_list &out, unsigned ms)
 {
     for (; ms >= mci_long_step_ms; ms -= mci_long_step_ms) {
-        put_mci(out, mci_sleep, digit_zero + 9);
+        put_mci(out, mci_sleep, mci_digit_zero + 9);
         out.push_back(case_byte());  // the set already in use: keeps the screen unchanged
     }
     if (ms >= mci_short_step_ms) {
-        put_mci(out, mci_sleep, static_cast<unsigned char>(digit_zero + ms / mci_short_step_ms));
+        put_mci(out, mci_sleep, static_cast<unsigned char>(mci_digit_zero + ms / mci_short_step_ms));
         out.push_back(case_byte());
     }
-    put_mci(out, mci_sleep, digit_zero);
+    put_mci(out, mci_sleep, mci_digit_zero);
     put_mci(out, mci_normal, 0);
 }
 
@@ -75,12 +69,11 @@ int stored_units(const char *path)
                                   frame_cells);
 }
 
-// One picture or frame by the default encoder, or by the shortest one (false when it leaves
-// the rows to the default encoder).
+// One picture or frame by the default encoder, or by the shortest one (false when it cannot).
 bool put_rows(byte_list &out, int first, int end, int frame, bool shortest_form)
 {
     if (shortest_form)
-        return seq_shortest_frame(out, first, end);
+        return seq_shortest_frame(out, first, end, false, frame > 0);
     save_seq_lines(out, first, end, frame);
     return true;
 }
@@ -88,15 +81,25 @@ bool put_rows(byte_list &out, int first, int end, int frame, bool shortest_form)
 bool put_still(byte_list &out, int rows, bool shortest_form)
 {
     if (clrbeforeseq == 2) {
-        // Row 0 is drawn before the clear: only the default encoder's deferred line end
-        // carries the rest below it.
-        if (shortest_form)
+        // Row 0 is drawn, then cleared away; the rest is drawn below a blank first row.
+        const int first_rows = rows < 1 ? rows : 1;
+        if (!shortest_form) {
+            save_seq_lines(out, 0, first_rows, 0);
+            out.push_back(petscii_clear);
+            out.push_back(case_byte());
+            // The clear homes the cursor and parts joined rows: whatever line end row 0 left
+            // pending, one return reaches row 1 now.
+            seq_drop_line_ends();
+            seq_defer_return();
+            save_seq_lines(out, 1, rows, 0);
+            return true;
+        }
+        if (!seq_shortest_frame(out, 0, first_rows, false, false))
             return false;
-        save_seq_lines(out, 0, rows < 1 ? rows : 1, 0);
         out.push_back(petscii_clear);
         out.push_back(case_byte());
-        save_seq_lines(out, 1, rows, 0);
-        return true;
+        seq_shortest_clear();
+        return rows < 2 || seq_shortest_frame(out, 0, rows, true, false);
     }
     if (clrbeforeseq == 1)
         out.push_back(petscii_clear);
@@ -123,18 +126,22 @@ bool put_animation(byte_list &out, int frames, bool shortest_form)
     return true;
 }
 
-// The whole stream by one encoder; false when the shortest one left some of it to the default.
+// The whole stream by one encoder; false when the shortest one cannot draw it, or its stream
+// is not proven on the model of the screen editor.
 bool put_stream(const byte_list &prefix, int units, bool shortest_form, byte_list &out)
 {
     out = prefix;
     seq_drop_line_ends();
+    const bool animation = animframes != 0;
     if (shortest_form) {
-        if (!seq_shortest_supported(animframes != 0 ? inheight : units))
+        const int rows = animation ? inheight : units;
+        if (!seq_shortest_supported(rows, animation))
             return false;
-        seq_shortest_begin();
+        seq_shortest_begin(rows);
     }
-    return animframes != 0 ? put_animation(out, units, shortest_form)
-                           : put_still(out, units, shortest_form);
+    const bool drawn = animation ? put_animation(out, units, shortest_form)
+                                 : put_still(out, units, shortest_form);
+    return drawn && (!shortest_form || seq_stream_draws_store(out, units));
 }
 
 void put_le16(std::FILE *out, unsigned value)
@@ -173,6 +180,7 @@ int save_seq(const char *path, int viewer)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_frames_not_merged(path);
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);

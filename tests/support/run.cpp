@@ -142,8 +142,9 @@ run_result run_watched_child(const std::string &program, const std::vector<std::
     run_result result{-1, 0, {}, {}};
     drain(out_pipe[0], err_pipe[0], result.out, result.err, watch, child);
     int status = watch.status;
-    if (!watch.reaped)
-        waitpid(child, &status, 0);
+    rusage usage{};
+    if (!watch.reaped && wait4(child, &status, 0, &usage) == child)
+        result.peak_kib = usage.ru_maxrss;
     if (WIFEXITED(status))
         result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))

@@ -10,6 +10,7 @@ struct run_result {
     int signal;               // the signal that ended it, or 0
     std::string out;          // everything written to standard output
     std::string err;          // everything written to standard error
+    long peak_kib = 0;        // the most memory the child (and its reaped children) held, in KiB
 };
 
 // Runs `program` (a path) with `words` after its name, in the working directory `dir`.

@@ -112,7 +112,7 @@ bytes png_file(const picture &source, png_kind kind)
     return out;
 }
 
-bytes jpeg_file(const picture &source, int quality, bool cmyk)
+bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -127,6 +127,25 @@ bytes jpeg_file(const picture &source, int quality, bool cmyk)
     info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    std::vector<jpeg_scan_info> scans(1);
+    scans[0].comps_in_scan = info.num_components;  // the DC coefficients, all at once
+    for (int c = 0; c < info.num_components; c++)
+        scans[0].component_index[c] = c;
+    for (int pass = 0; pass < refinements; pass++)
+        for (int c = 0; c < info.num_components; c++)
+            for (int k = 1; k < DCTSIZE2; k++) {
+                jpeg_scan_info scan{};
+                scan.comps_in_scan = 1;
+                scan.component_index[0] = c;
+                scan.Ss = scan.Se = k;
+                scan.Al = refinements - 1 - pass;
+                scan.Ah = pass == 0 ? 0 : scan.Al + 1;
+                scans.push_back(scan);
+            }
+    if (refinements > 0) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<std::size_t>(source.width) * 4);
     while (info.next_scanline < info.image_height) {

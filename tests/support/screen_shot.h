@@ -42,5 +42,8 @@ enum class png_kind {
 bytes png_file(const picture &source, png_kind kind);
 
 // A JPEG file of the picture at `quality` (colour samples halved both ways, as most encoders
-// do), written with libjpeg; `cmyk` writes it as Adobe-style inverted CMYK instead.
-bytes jpeg_file(const picture &source, int quality, bool cmyk);
+// do), written with libjpeg; `cmyk` writes it as Adobe-style inverted CMYK instead. With
+// `refinements` above 0 the picture is progressive, in as many scans as the format allows for
+// that many bits: one for the DC coefficients, then one for each AC coefficient of each
+// component and each of its `refinements` successive approximations.
+bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements = 0);

@@ -1,0 +1,302 @@
+// --save-basic: a BASIC V2 program that sets the border and background, then PRINTs the SEQ
+// encoder's stream from string literals, so that the C64's own screen editor draws the picture
+// (about a second a screen, where READ and POKE of 2,000 numbers take twenty), and waits for a
+// key; an animation loops through its frames with their delays until a key is pressed.
+//
+// Every line stays LISTable: at most 80 characters as LIST shows it (two screen rows, the
+// longest logical line the screen editor reads back when RETURN is pressed on it), and every
+// byte inside the literals is one that LIST shows as a single character and RETURN reads back
+// as the same byte. The others go as CHR$(n).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "c64/c64.h"
+#include "core/messages.h"
+#include "core/output.h"
+#include "core/store.h"
+#include "petscii/petscii.h"
+
+namespace {
+
+using byte_list = std::vector<unsigned char>;
+
+constexpr unsigned basic_start = 0x0801;  // $0801: where LOAD puts a BASIC program
+constexpr unsigned basic_top = 0xa000;    // $A000: BASIC ROM; the variables need a few bytes below
+constexpr unsigned variable_room = 64;    // T, D, K$ and the string K$ points to
+constexpr int listed_limit = 80;          // characters of a line as LIST shows it
+constexpr int line_step = 10;
+constexpr int wait_line = 60000;          // the delay subroutine of an animation
+constexpr unsigned vic_border = 53280;    // $D020
+constexpr unsigned vic_background = 53281; // $D021
+constexpr int jiffies_per_second = 60;    // TI counts the KERNAL's interrupts, PAL and NTSC alike
+
+// The BASIC V2 keywords the program uses, with their tokens.
+struct keyword {
+    const char *name;
+    unsigned char token;
+};
+const keyword keywords[] = {
+    {"END", 0x80},    {"GOTO", 0x89}, {"IF", 0x8b},  {"GOSUB", 0x8d}, {"RETURN", 0x8e},
+    {"POKE", 0x97},   {"PRINT", 0x99}, {"GET", 0xa1}, {"THEN", 0xa7},  {"AND", 0xaf},
+    {"+", 0xaa},      {"=", 0xb2},    {"<", 0xb3},   {"CHR$", 0xc7},
+};
+
+struct basic_line {
+    int number;
+    byte_list body;  // tokenised, without link, number and the ending 0
+    int listed;      // characters LIST shows for it, line number and its space included
+};
+
+basic_line start_line(int number)
+{
+    return {number, {}, static_cast<int>(std::to_string(number).size()) + 1};
+}
+
+// Appends program text: keywords outside quotes become their tokens, as BASIC's own
+// tokeniser makes them when the line is typed in.
+void put_text(basic_line &line, const std::string &text)
+{
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const keyword *found = nullptr;
+        if (!quoted)
+            for (const keyword &k : keywords)
+                if (text.compare(i, std::strlen(k.name), k.name) == 0) {
+                    found = &k;
+                    break;
+                }
+        if (found != nullptr) {
+            line.body.push_back(found->token);
+            line.listed += static_cast<int>(std::strlen(found->name));
+            i += std::strlen(found->name);
+            continue;
+        }
+        quoted = quoted != (text[i] == '"');
+        line.body.push_back(static_cast<unsigned char>(text[i]));
+        line.listed++;
+        i++;
+    }
+}
+
+// The byte that prints the same glyph and that RETURN on a LISTed line gives back: the screen
+// editor reads codes 96-127 back as 192-223, 224-254 as 160-190, and its pi glyph as 255.
+unsigned char listed_form(unsigned char byte)
+{
+    if (byte >= 96 && byte <= 127)
+        byte = static_cast<unsigned char>(byte + 96);
+    else if (byte >= 224 && byte <= 254)
+        byte = static_cast<unsigned char>(byte - 64);
+    return byte == 222 ? 255 : byte;
+}
+
+// Bytes a literal cannot hold: 0 ends the line, a quote the literal, and LIST would carry out
+// return, shifted return and delete instead of showing them.
+bool needs_chr(unsigned char byte)
+{
+    return byte == 0 || byte == petscii_quote || byte == petscii_return ||
+           byte == petscii_shifted_return || byte == petscii_delete;
+}
+
+struct program {
+    std::vector<basic_line> lines;
+    int next_number = line_step;
+
+    basic_line &add(const std::string &text)
+    {
+        lines.push_back(start_line(next_number));
+        next_number += line_step;
+        put_text(lines.back(), text);
+        return lines.back();
+    }
+};
+
+// PRINT statements that send `stream` to the screen, each line as full as the limit allows.
+void put_prints(program &p, const byte_list &stream)
+{
+    bool open = false;  // the current line's literal is open
+    basic_line *line = nullptr;
+    const auto finish = [&] {
+        if (open)
+            put_text(*line, "\"");
+        put_text(*line, ";");
+        open = false;
+    };
+    for (const unsigned char raw : stream) {
+        const unsigned char byte = listed_form(raw);
+        const std::string chr = "CHR$(" + std::to_string(byte) + ")";
+        const bool as_chr = needs_chr(byte);
+        // The piece's characters on the listing, and what closing the line then costs.
+        const int cost = as_chr ? static_cast<int>(chr.size()) + (open ? 1 : 0) : (open ? 1 : 2);
+        const int closing = (as_chr ? 0 : 1) + 1;
+        if (line != nullptr && line->listed + cost + closing > listed_limit) {
+            finish();
+            line = nullptr;
+        }
+        if (line == nullptr)
+            line = &p.add("PRINT");
+        if (as_chr) {
+            if (open)
+                put_text(*line, "\"");
+            put_text(*line, chr);
+            open = false;
+        } else {
+            if (!open)
+                put_text(*line, "\"");
+            line->body.push_back(byte);
+            line->listed++;
+            open = true;
+        }
+    }
+    if (line != nullptr)
+        finish();
+}
+
+unsigned char case_byte()
+{
+    return inchar == 1 ? petscii_lower_case : petscii_upper_case;
+}
+
+long long jiffies(int ms)
+{
+    return ms <= 0 ? 0 : (static_cast<long long>(ms) * jiffies_per_second + 500) / 1000;
+}
+
+// The stream of one animation frame: home, then the frame, or its changes from the frame
+// before it.
+byte_list frame_stream(int frame, int rows_from)
+{
+    byte_list out = {petscii_home};
+    seq_drop_line_ends();
+    save_seq_lines(out, rows_from, rows_from + inheight, frame);
+    return out;
+}
+
+// Frame 0 drawn over the last frame, as changes: the encoder compares a frame with the one
+// before it in the store, so frame 0 stands in for a moment after the last frame. False when
+// the store has no room for it.
+bool loop_stream(int frames, byte_list &out)
+{
+    const std::size_t frame_cells = static_cast<std::size_t>(inwidth) * inheight;
+    const std::size_t at = static_cast<std::size_t>(frames) * frame_cells;
+    if (at + frame_cells > store_bytes)
+        return false;
+    const byte_list kept_screen(screen + at, screen + at + frame_cells);
+    const byte_list kept_colors(colors + at, colors + at + frame_cells);
+    std::copy(screen, screen + frame_cells, screen + at);
+    std::copy(colors, colors + frame_cells, colors + at);
+    out = frame_stream(frames, frames * inheight);
+    std::copy(kept_screen.begin(), kept_screen.end(), screen + at);
+    std::copy(kept_colors.begin(), kept_colors.end(), colors + at);
+    return true;
+}
+
+void put_delay(program &p, int ms, const std::string &then)
+{
+    p.add("D=" + std::to_string(jiffies(ms)) + ":GOSUB" + std::to_string(wait_line) + then);
+}
+
+void build_still(program &p, int rows)
+{
+    byte_list stream = {petscii_clear, case_byte()};
+    seq_drop_line_ends();
+    save_seq_lines(stream, 0, rows, 0);
+    put_prints(p, stream);
+    const std::string wait = std::to_string(p.next_number);
+    p.add("GETK$:IFK$=\"\"THEN" + wait);
+}
+
+void build_animation(program &p, int frames)
+{
+    const int start = p.next_number;
+    byte_list first = {petscii_clear, case_byte()};
+    const byte_list frame0 = frame_stream(0, 0);
+    first.insert(first.end(), frame0.begin(), frame0.end());
+    put_prints(p, first);
+    put_delay(p, initdelayms, "");
+    const int cycle = p.next_number;
+    for (int f = 1; f < frames; f++) {
+        put_prints(p, frame_stream(f, f * inheight));
+        put_delay(p, framedelayms, "");
+    }
+    byte_list back;
+    if (loop_stream(frames, back)) {
+        put_prints(p, back);
+        put_delay(p, initdelayms, ":GOTO" + std::to_string(cycle));
+    } else {
+        // No room to encode the way back: start again from a cleared screen.
+        put_text(p.lines.back(), ":GOTO" + std::to_string(start));
+    }
+    const std::string loop = std::to_string(wait_line + line_step);
+    p.next_number = wait_line;
+    p.add("T=TI+D");
+    p.add("GETK$:IFK$=\"\"ANDTI<T THEN" + loop);
+    p.add("IFK$=\"\"THENRETURN");
+    p.add("END");
+}
+
+void put_le16(byte_list &out, unsigned value)
+{
+    out.push_back(value & 0xff);
+    out.push_back((value >> 8) & 0xff);
+}
+
+// The PRG: load address, then each line with its link to the next, and the ending 0 link.
+byte_list program_bytes(const program &p)
+{
+    byte_list out;
+    put_le16(out, basic_start);
+    unsigned address = basic_start;
+    for (const basic_line &line : p.lines) {
+        const unsigned next = address + 2 + 2 + static_cast<unsigned>(line.body.size()) + 1;
+        put_le16(out, next & 0xffff);
+        put_le16(out, static_cast<unsigned>(line.number));
+        out.insert(out.end(), line.body.begin(), line.body.end());
+        out.push_back(0);
+        address = next;
+    }
+    put_le16(out, 0);
+    return out;
+}
+
+}  // namespace
+
+int save_basic(const char *path)
+{
+    const bool animation = animframes > 0;
+    const int frames = frames_to_save(path);
+    if (frames == 0)
+        return result_reported;
+    program p;
+    p.add("POKE" + std::to_string(vic_border) + "," + std::to_string(bordercolor & 0x0f) + ":POKE" +
+          std::to_string(vic_background) + "," + std::to_string(bgcolor & 0x0f));
+    if (animation)
+        build_animation(p, frames);
+    else
+        build_still(p, inheight);
+    const byte_list prg = program_bytes(p);
+    const unsigned long long end = basic_start + prg.size() - 2;
+    // An animation too long for the numbers below the delay subroutine is far too long for
+    // the memory as well; the check is for the numbers' sake.
+    bool numbered = true;
+    for (std::size_t i = 1; i < p.lines.size(); i++)
+        numbered = numbered && p.lines[i].number > p.lines[i - 1].number;
+    if (end + variable_room > basic_top || !numbered) {
+        warning(path, "error: a BASIC program of %zu bytes does not fit in the C64's BASIC memory "
+                      "($0801-$9fff)\n",
+                prg.size() - 2);
+        return result_reported;
+    }
+    output_file out;
+    if (!output_open(out, path))
+        return result_cannot_open;
+    warn_frames_not_merged(path);
+    std::fwrite(prg.data(), 1, prg.size(), out.stream);
+    const int result = output_finish(out);
+    if (result == result_ok)
+        progress(path, "saved %d frame%s of %dx%d as a basic program of %zu lines\n", frames,
+                 frames == 1 ? "" : "s", inwidth, inheight, p.lines.size());
+    return result;
+}

@@ -1,0 +1,99 @@
+// The proof of a --shortest stream: played through the model of the screen editor as a board
+// shows it, it must draw what the store holds, frame after frame.
+#include <memory>
+#include <vector>
+
+#include "core/store.h"
+#include "petscii/petscii.h"
+#include "petscii/seq_editor.h"
+
+namespace {
+
+constexpr unsigned char mci_lead = 92;
+
+// What the screen shows at the cell equals the store's cell (blank where `index` < 0): the
+// glyph, and the colour wherever the glyph has pixels.
+bool cell_shows(unsigned char code, unsigned char colour, long long index)
+{
+    const unsigned char s = index < 0 ? petscii_space : screen[index];
+    if (seq_glyph_key(code) != seq_glyph_key(s))
+        return false;
+    return seq_glyph_key(s) == petscii_space || index < 0 || (colour & 0x0f) == (colors[index] & 0x0f);
+}
+
+// Store row `row` shown on screen row `at` (blank below rows), first row blank after --clr2.
+bool rows_show(const unsigned char *codes, const unsigned char *colours, long long first_row,
+               int shown, int total, bool blank_first_row)
+{
+    for (int r = 0; r < total; r++) {
+        const long long row = first_row + r;
+        for (int x = 0; x < screen_columns; x++) {
+            const long long index = r >= shown || (blank_first_row && row == 0)
+                                        ? -1
+                                        : row * screen_columns + x;
+            const int cell = r * screen_columns + x;
+            if (!cell_shows(codes[cell], colours[cell], index))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool screen_shows(const screen_editor &e, long long first_row, int rows, bool blank_first_row)
+{
+    const int cell = editor_cell(e, 0, 0);
+    return rows_show(&e.codes[cell], &e.colours[cell], first_row, rows, screen_rows, blank_first_row);
+}
+
+// The MCI command at i, if any: its length.
+std::size_t mci_length(const std::vector<unsigned char> &stream, std::size_t i)
+{
+    if (usemci == 0 || stream[i] != mci_lead || i + 1 >= stream.size())
+        return 0;
+    if (stream[i + 1] == 'N')
+        return 2;
+    return stream[i + 1] == 'S' ? 3 : 0;
+}
+
+}  // namespace
+
+bool seq_stream_draws_store(const std::vector<unsigned char> &stream, int units)
+{
+    const std::unique_ptr<screen_editor> editor(new screen_editor());
+    screen_editor &e = *editor;
+    editor_start(e);
+    const bool animation = animframes != 0;
+    const int rows = animation ? inheight : units;
+    const long long above = !animation && rows > screen_rows ? rows - screen_rows : 0;
+    std::vector<unsigned char> kept_codes(static_cast<std::size_t>(above) * screen_columns);
+    std::vector<unsigned char> kept_colours(kept_codes.size());
+    e.kept_codes = kept_codes.data();
+    e.kept_colours = kept_colours.data();
+    e.kept_rows = above;
+    const bool blank_first_row = !animation && clrbeforeseq == 2;
+
+    long long frame = -1;
+    for (std::size_t i = 0; i < stream.size(); i++) {
+        const std::size_t command = mci_length(stream, i);
+        if (command > 0) {
+            i += command - 1;
+            continue;
+        }
+        if (animation && stream[i] == petscii_home && editor_homes(e, stream[i])) {
+            if (frame >= 0 && !screen_shows(e, frame * inheight, inheight, false))
+                return false;
+            frame++;
+        }
+        editor_print(e, stream[i]);
+    }
+    if (e.quote || e.inserts != 0)
+        return false;
+    if (animation)
+        return frame == units - 1 && screen_shows(e, frame * inheight, inheight, false);
+    if (e.scrolled != above)
+        return false;
+    const int shown = rows < screen_rows ? rows : screen_rows;
+    return screen_shows(e, above, shown, blank_first_row) &&
+           rows_show(kept_codes.data(), kept_colours.data(), 0, static_cast<int>(above),
+                     static_cast<int>(above), blank_first_row);
+}

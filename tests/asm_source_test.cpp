@@ -1,0 +1,247 @@
+// --save-asm: every dialect's source, assembled by its own assembler, gives the bytes that
+// --save-screen and --save-colors write for each frame, and its constants and labels hold
+// what the store says. KickAssembler, which Debian does not carry, is held to lines written
+// from its manual.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/options.h"
+#include "core/store.h"
+#include "formats/formats.h"
+#include "support/fixtures.h"
+#include "support/run.h"
+#include "support/store_test_fixture.h"
+
+namespace {
+
+constexpr unsigned origin = 0x1000;  // where each wrapper puts the included source
+
+// How one assembler is asked to assemble the included source, followed by its constants
+// and the addresses of its labels, to a plain binary at `origin`.
+struct assembler_case {
+    const char *name;
+    const char *program;  // nullptr when it is not installed
+    const char *wrapper_start;
+    const char *include;  // the include directive, before the quoted file name
+    const char *data;
+    const char *word;
+    std::vector<std::vector<std::string>> commands;  // run in order in the test's folder
+};
+
+std::vector<assembler_case> assemblers()
+{
+    std::vector<assembler_case> cases;
+#ifdef TASS_EXECUTABLE
+    cases.push_back({"64tass", TASS_EXECUTABLE, "* = $1000\n", ".include", ".byte", ".word",
+                     {{TASS_EXECUTABLE, "-Wall", "--nostart", "-o", "out.bin", "wrap.asm"}}});
+#endif
+#ifdef ACME_EXECUTABLE
+    cases.push_back({"acme", ACME_EXECUTABLE, "* = $1000\n", "!source", "!byte", "!word",
+                     {{ACME_EXECUTABLE, "-f", "plain", "-o", "out.bin", "wrap.asm"}}});
+#endif
+#if defined(CA65_EXECUTABLE) && defined(LD65_EXECUTABLE)
+    // ld65's plain target starts at $1000.
+    cases.push_back({"ca65", CA65_EXECUTABLE, "", ".include", ".byte", ".word",
+                     {{CA65_EXECUTABLE, "-o", "wrap.o", "wrap.asm"},
+                      {LD65_EXECUTABLE, "-t", "none", "-o", "out.bin", "wrap.o"}}});
+#endif
+#ifdef DASM_EXECUTABLE
+    cases.push_back({"dasm", DASM_EXECUTABLE, "\tprocessor 6502\n\torg $1000\n", "\tinclude",
+                     "\tdc.b", "\tdc.w", {{DASM_EXECUTABLE, "wrap.asm", "-f3", "-oout.bin"}}});
+#endif
+    return cases;
+}
+
+struct picture_case {
+    const char *name;
+    const char *example;  // a Tovra file to load, or nullptr for a drawn picture
+    int frames;           // 0: a still picture
+    int inchar;
+    int width = 40;       // of a drawn picture
+    int height = 25;
+};
+
+void PrintTo(const picture_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const picture_case pictures[] = {
+    {"StillUpperCase", "examples/still-upper.c", 0, 0},
+    {"StillLowerCase", "examples/still.c", 0, 1},
+    {"AnimationUpperCase", nullptr, 3, 0},
+    {"AnimationLowerCase", nullptr, 3, 1},
+    // Rows longer than the 126 values dasm takes on one line.
+    {"WideRowsGoOnOverSeveralLines", nullptr, 0, 0, 130, 3},
+};
+
+// Frames that differ in every cell, colour bytes with their high bits set.
+void draw_frames(const picture_case &c)
+{
+    inwidth = c.width;
+    inheight = c.height;
+    numframes = c.frames;
+    const int cells = c.width * c.height;
+    for (int i = 0; i < (c.frames == 0 ? 1 : c.frames) * cells; i++) {
+        screen[i] = static_cast<unsigned char>(i * 7 + i / cells);
+        colors[i] = static_cast<unsigned char>(0xf0 | ((i / 3 + i / cells) & 0x0f));
+    }
+    bordercolor = 0x13;  // only the low four bits are a colour
+    bgcolor = 6;
+}
+
+class AssembledSource : public StoreParamTest<picture_case> {};
+
+TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
+{
+    const picture_case &c = GetParam();
+    temp_dir dir;
+    testing::internal::CaptureStdout();
+    if (c.example != nullptr) {
+        ASSERT_EQ(load_tovra(source_path(c.example).c_str()), 0);
+    } else {
+        draw_frames(c);
+        if (c.frames > 0) {
+            ASSERT_EQ(merge_anim(nullptr), 0);
+        }
+    }
+    inchar = c.inchar;
+    const int frames = c.frames == 0 ? 1 : c.frames;
+    std::vector<std::string> sources;
+    for (std::size_t i = 0; assembler_name(i) != nullptr; i++) {
+        ASSERT_EQ(set_assembler(assembler_name(i)), 0);
+        sources.push_back(dir.file(std::string(assembler_name(i)) + ".asm"));
+        ASSERT_EQ(save_asm(sources.back().c_str()), 0);
+    }
+    // What --save-screen and --save-colors write for all frames at once: one tall picture.
+    const unsigned cells = static_cast<unsigned>(inwidth * inheight);
+    ASSERT_EQ(merge_frames(nullptr), 0);
+    ASSERT_EQ(save_screen(dir.file("all.scr").c_str()), 0);
+    ASSERT_EQ(save_colors(dir.file("all.col").c_str()), 0);
+    testing::internal::GetCapturedStdout();
+    const bytes all_screen = read_file(dir.file("all.scr"));
+    const bytes all_colors = read_file(dir.file("all.col"));
+    ASSERT_EQ(all_screen.size(), 2u + frames * cells);
+
+    bytes expected;
+    for (int f = 0; f < frames; f++) {
+        const auto from = 2 + static_cast<std::ptrdiff_t>(f) * cells;
+        expected.insert(expected.end(), all_screen.begin() + from, all_screen.begin() + from + cells);
+        expected.insert(expected.end(), all_colors.begin() + from, all_colors.begin() + from + cells);
+    }
+    const unsigned char charset = c.inchar == 1 ? 0x17 : 0x15;  // $D018 with the screen at $0400
+    expected.insert(expected.end(), {static_cast<unsigned char>(bordercolor & 0x0f),
+                                     static_cast<unsigned char>(bgcolor & 0x0f), charset,
+                                     static_cast<unsigned char>(c.width),
+                                     static_cast<unsigned char>(c.height),
+                                     static_cast<unsigned char>(frames)});
+    std::string labels;
+    for (int f = 0; f < frames; f++) {
+        for (const char *kind : {"screen_", "colors_"}) {
+            labels += std::string(labels.empty() ? " " : ", ") + kind + std::to_string(f);
+            const unsigned address = origin + 2 * cells * f + (kind[0] == 's' ? 0 : cells);
+            expected.insert(expected.end(), {static_cast<unsigned char>(address & 0xff),
+                                             static_cast<unsigned char>(address >> 8)});
+        }
+    }
+
+    const std::vector<assembler_case> cases = assemblers();
+    if (cases.empty())
+        GTEST_SKIP() << "no assembler installed (64tass, acme, cc65, dasm)";
+    for (const assembler_case &a : cases) {
+        SCOPED_TRACE(a.name);
+        temp_dir work;
+        std::size_t i = 0;
+        while (assembler_name(i) != nullptr && std::string(assembler_name(i)) != a.name)
+            i++;
+        write_file(work.file("picture.asm"), read_file(sources[i]));
+        write_text(work.file("wrap.asm"),
+                   std::string(a.wrapper_start) + a.include + " \"picture.asm\"\n" + a.data +
+                       " border_color, background_color, charset, picture_width, " +
+                       "picture_height, frame_count\n" + a.word + labels + "\n");
+        for (const std::vector<std::string> &command : a.commands) {
+            const run_result run = run_program_child(
+                command[0], std::vector<std::string>(command.begin() + 1, command.end()), work.path);
+            ASSERT_EQ(run.status, 0) << run.out << run.err;
+        }
+        EXPECT_TRUE(read_file(work.file("out.bin")) == expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Asm, AssembledSource, testing::ValuesIn(pictures),
+                         [](const testing::TestParamInfo<picture_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+using AsmSource = StoreTest;
+
+// KickAssembler: its manual writes constants as ".const name = value", labels with a colon,
+// data as ".byte" and comments after "//".
+TEST_F(AsmSource, KickAssemblerLinesAreThoseOfItsManual)
+{
+    inwidth = 2;
+    inheight = 2;
+    numframes = 2;
+    animframes = 2;
+    inchar = 1;
+    bordercolor = 14;
+    bgcolor = 6;
+    const unsigned char codes[] = {1, 2, 0x20, 0xa0, 3, 4, 5, 6};
+    const unsigned char colours[] = {1, 0x12, 3, 4, 5, 6, 7, 0xff};
+    for (int i = 0; i < 8; i++) {
+        screen[i] = codes[i];
+        colors[i] = colours[i];
+    }
+    temp_dir dir;
+    ASSERT_EQ(set_assembler("kickass"), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_asm(dir.file("p.asm").c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "p.asm: saved 2 frames of 2x2 as kickass source\n");
+    const std::vector<std::string> lines = {
+        "// 2x2 cells, 2 frames, lower/upper case set; written by glyphor for kickass",
+        "// screen_<n>: screen codes of frame n, colors_<n>: its colour memory, one line a row",
+        "",
+        ".const border_color     = $0e  // $d020",
+        ".const background_color = $06  // $d021",
+        ".const charset          = $17  // $d018 with the screen at $0400: lower/upper case",
+        ".const picture_width    = 2    // cells a row",
+        ".const picture_height   = 2    // rows a frame",
+        ".const frame_count      = 2",
+        "",
+        "screen_0:",
+        "\t.byte $01,$02",
+        "\t.byte $20,$a0",
+        "colors_0:",
+        "\t.byte $01,$12",
+        "\t.byte $03,$04",
+        "",
+        "screen_1:",
+        "\t.byte $03,$04",
+        "\t.byte $05,$06",
+        "colors_1:",
+        "\t.byte $05,$06",
+        "\t.byte $07,$ff",
+    };
+    std::string expected;
+    for (const std::string &line : lines)
+        expected += line + "\n";
+    const bytes written = read_file(dir.file("p.asm"));
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
+}
+
+TEST_F(AsmSource, UnknownAssemblerKeepsTheOneChosenBefore)
+{
+    ASSERT_EQ(set_assembler("dasm"), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(set_assembler("kick"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: unknown assembler 'kick' (known: 64tass, acme, ca65, kickass, dasm), "
+              "keeping dasm\n");
+    EXPECT_STREQ(assembler_name(static_cast<std::size_t>(assemblerindex)), "dasm");
+}
+
+}  // namespace
