@@ -45,9 +45,8 @@ void fill_every_code(int width, int height, int frames, int first)
     }
 }
 
-// What the store draws, pixel by pixel, each pixel a colour index (-1 where the shapes alone
-// are compared: foreground pixels 1, background 0).
-std::vector<int> drawn_pixels(int frames, bool with_colours)
+// What the store draws, pixel by pixel, each pixel a colour index.
+std::vector<int> drawn_pixels(int frames)
 {
     std::vector<int> pixels;
     const unsigned char *glyphs = chargen.data() + (inchar != 0 ? 2048 : 0);
@@ -55,7 +54,7 @@ std::vector<int> drawn_pixels(int frames, bool with_colours)
         for (int k = 0; k < 8; k++)
             for (int x = 0; x < 8; x++) {
                 const bool lit = glyphs[screen[i] * 8 + k] & (0x80 >> x);
-                pixels.push_back(!with_colours ? lit : lit ? colors[i] & 15 : bgcolor & 15);
+                pixels.push_back(lit ? colors[i] & 15 : bgcolor & 15);
             }
     return pixels;
 }
@@ -103,13 +102,16 @@ TEST_F(Text, RoundTripsDrawTheSamePicture)
         const int cells = width * height * t.frames;
         const auto save = [&] { return t.ansi ? save_ansi(path.c_str()) : save_utf8(path.c_str()); };
         ASSERT_EQ(capture(save).result, result_ok);
+        // Plain text has no colours: the load keeps the store's, so the picture comes back in them.
         if (!t.ansi)
             unreverse_cells_without_character(cells);
-        const std::vector<int> before = drawn_pixels(t.frames, t.ansi);
+        const std::vector<int> before = drawn_pixels(t.frames);
         std::fill(screen, screen + cells, 0);
-        std::fill(colors, colors + cells, 0);
+        if (t.ansi) {
+            std::fill(colors, colors + cells, 0);
+            bgcolor = 0;
+        }
         inchar = 1 - t.set;
-        bgcolor = 0;
         const captured load = capture([&] { return load_utf8(path.c_str()); });
         ASSERT_EQ(load.result, result_ok) << load.err;
         EXPECT_EQ(load.err, "");
@@ -117,7 +119,7 @@ TEST_F(Text, RoundTripsDrawTheSamePicture)
         EXPECT_EQ(inwidth, width);
         EXPECT_EQ(inheight, height);
         EXPECT_EQ(numframes, t.frames);
-        EXPECT_TRUE(drawn_pixels(t.frames, t.ansi) == before);
+        EXPECT_TRUE(drawn_pixels(t.frames) == before);
     }
 }
 
@@ -224,8 +226,8 @@ TEST_P(TextLoad, ReadsTheText)
     EXPECT_EQ(inheight, c.height);
     EXPECT_EQ(numframes, c.frames);
     EXPECT_EQ(bytes(screen, screen + c.codes.size()), c.codes);
-    EXPECT_EQ(colors[0], 14);  // plain text: light blue on blue, as the C64 starts
-    EXPECT_EQ(bgcolor, 6);
+    EXPECT_EQ(colors[0], 1);  // plain text keeps the store's colours: white on black at the start
+    EXPECT_EQ(bgcolor, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Text, TextLoad, ::testing::ValuesIn(load_cases),

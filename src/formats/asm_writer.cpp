@@ -1,6 +1,6 @@
 // Assembler source of the store for the five assemblers C64 coders use: per frame a labelled
-// block of screen codes and one of colours, one line per row, and the values for the VIC-II's
-// border, background and memory registers as named constants.
+// block of screen codes and one of colours, one line per row of up to 40 cells, and the values
+// for the VIC-II's border, background and memory registers as named constants.
 #include <cstdio>
 #include <string>
 

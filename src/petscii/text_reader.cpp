@@ -23,9 +23,7 @@ constexpr char32_t replacement = 0xfffd;  // what a byte that is no UTF-8 reads 
 constexpr char32_t byte_order_mark = 0xfeff;
 constexpr std::size_t most_parameters = 32;  // of one control sequence; the rest are passed over
 constexpr int no_colour = -1;             // the terminal's own colour: no SGR code set one
-// Plain text has no colours: the C64's own at power-on, light blue on blue.
-constexpr int plain_text_colour = 14;
-constexpr int plain_background = 6;
+constexpr unsigned char colour_mask = 0x0f;
 
 struct text_cell {
     char32_t character;
@@ -253,7 +251,8 @@ struct load_counts {
     std::size_t two_colours = 0; // cells with neither colour the picture's background
 };
 
-// One cell into the store: reversed when its background is not the picture's.
+// One cell into the store: reversed when its background is not the picture's. A cell that no
+// colour code coloured keeps the colour the store has there.
 void store_cell(const text_cell &cell, std::size_t index,
                 const std::map<char32_t, unsigned char> &codes, int background, load_counts &counts)
 {
@@ -265,16 +264,18 @@ void store_cell(const text_cell &cell, std::size_t index,
         if (counts.unknown++ == 0)
             counts.first_unknown = cell.character;
     }
-    int colour = cell.foreground != no_colour ? cell.foreground : plain_text_colour;
+    int colour = cell.foreground != no_colour ? cell.foreground : colors[index] & colour_mask;
     const int shown_background = cell.background != no_colour ? cell.background : background;
-    if (shown_background != background) {
+    const bool reversed = shown_background != background;
+    if (reversed) {
         if (colour != background && code != blank_code)
             counts.two_colours++;
         code = static_cast<unsigned char>(code ^ reverse_bit);
         colour = shown_background;
     }
     screen[index] = code;
-    colors[index] = static_cast<unsigned char>(colour);
+    if (cell.foreground != no_colour || reversed)
+        colors[index] = static_cast<unsigned char>(colour);
 }
 
 }  // namespace
@@ -313,7 +314,7 @@ int load_utf8(const char *path)
         for (int code = screen_codes - 1; code >= 0; code--)
             codes[set][screentounicode[set][code]] = static_cast<unsigned char>(code);
     const int set = choose_set(picture, codes);
-    const int background = picture.coloured ? choose_background(picture) : plain_background;
+    const int background = picture.coloured ? choose_background(picture) : bgcolor & colour_mask;
     load_counts counts;
     const text_cell padding = {U' ', no_colour, no_colour};
     for (int f = 0; f < frames; f++) {
@@ -338,7 +339,6 @@ int load_utf8(const char *path)
     inheight = static_cast<int>(height);
     inchar = set;
     bgcolor = background;
-    bordercolor = picture.coloured ? background : plain_text_colour;
     store_loaded(frames);
     progress(path, "loaded %d frame%s of %dx%d (%s).\n", frames, frames == 1 ? "" : "s", inwidth,
              inheight, set != 0 ? "lowercase" : "uppercase");
