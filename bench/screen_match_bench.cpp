@@ -9,9 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/palettes.h"
 #include "core/store.h"
 #include "heap_peak.h"
-#include "core/palettes.h"
 #include "image/screen_match.h"
 #include "support/screen_shot.h"
 
