@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "core/palettes.h"
 
 unsigned char *screen = nullptr;
 unsigned char *colors = nullptr;
@@ -26,6 +27,8 @@ char intype[intype_bytes] = {};
 int useborder = 0;
 int pixelscale = 1;
 int paletteindex = 0;
+int fitpaletteindex = measured_palette;
+int fitmethodindex = 0;
 int assemblerindex = 0;
 
 namespace {
@@ -48,6 +51,8 @@ void reset_run_state()
     useborder = 0;
     pixelscale = 1;
     paletteindex = 0;
+    fitpaletteindex = measured_palette;
+    fitmethodindex = 0;
     assemblerindex = 0;
 }
 
