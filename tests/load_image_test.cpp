@@ -506,6 +506,38 @@ INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
                              return std::string(info.param.tool->tool) + (info.param.border ? "Border" : "NoBorder");
                          });
 
+// The later frames of a resized animation are read with the first frame's resampling.
+TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
+{
+#ifdef IMAGEMAGICK_CONVERT
+    inwidth = 40;
+    inheight = 8;
+    for (int frame = 0; frame < 3; frame++)
+        fill_every_code(static_cast<std::size_t>(frame) * 320, 8, frame * 11);
+    bgcolor = 0;
+    inchar = 1;
+    animframes = 3;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int frame = 0; frame < 3; frame++)
+        expected.push_back(drawn_frame(frame));
+    temp_dir dir;
+    ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
+    const run_result run = run_program_child(
+        IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", "Point", "-resize", "150%", "big.gif"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    scramble_store();
+    animframes = 0;
+    const captured result = load(dir.file("big.gif"));
+    ASSERT_EQ(result.result, result_ok) << result.err;
+    EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
+    EXPECT_EQ(result.err, "");
+    for (int frame = 0; frame < 3; frame++)
+        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[frame]), 0) << "frame " << frame;
+#else
+    GTEST_SKIP() << "imagemagick is not installed";
+#endif
+}
+
 // A thumbnail at half size keeps a quarter of the pixels: what it still tells apart comes
 // back, and the warning counts every cell it cannot vouch for.
 TEST_F(LoadImage, ThumbnailRecoversWhatStaysDistinguishableAndCountsTheRest)
