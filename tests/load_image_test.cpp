@@ -304,6 +304,168 @@ TEST_F(LoadImage, ScreenshotsOfGlyphorsProgramsLoadAsTheirSamples)
     }
 }
 
+// --- resized screenshots ------------------------------------------------------------------
+
+// Screenshots resized by the common tools: Pillow (through the system python3) and
+// ImageMagick's convert, each by sampling, bilinear and bicubic.
+struct resizer {
+    const char *tool;        // "pillow" or "imagemagick"
+    const char *filters[3];  // as the tool names them
+};
+const resizer resizers[] = {
+    {"pillow", {"NEAREST", "BILINEAR", "BICUBIC"}},
+    {"imagemagick", {"Point", "Triangle", "Catrom"}},
+};
+const double resize_factors[] = {1.25, 1.5, 2.5, 3.7};
+
+std::string factor_text(double factor)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", factor);
+    return text;
+}
+
+// Each picture `in` (a path ending in ".png") resized by each factor with each of the tool's
+// filters, into `in` less ".png" + "-" + factor + "-" + filter + ".png"; "" or why not.
+std::string resize_pictures(const resizer &tool, const std::string &dir, const std::vector<std::string> &in,
+                            const std::vector<double> &factors)
+{
+    if (std::string(tool.tool) == "pillow") {
+        static const char script[] =
+            "import sys\n"
+            "from PIL import Image\n"
+            "for path in sys.argv[3:]:\n"
+            "    picture = Image.open(path).convert('RGB')\n"
+            "    for factor in sys.argv[1].split(','):\n"
+            "        size = (round(picture.width * float(factor)), round(picture.height * float(factor)))\n"
+            "        for name in sys.argv[2].split(','):\n"
+            "            out = '%s-%s-%s.png' % (path[:-4], factor, name)\n"
+            "            picture.resize(size, getattr(Image, name)).save(out)\n";
+        std::string factor_list, filter_list;
+        for (double factor : factors)
+            factor_list += (factor_list.empty() ? "" : ",") + factor_text(factor);
+        for (const char *filter : tool.filters)
+            filter_list += std::string(filter_list.empty() ? "" : ",") + filter;
+        std::vector<std::string> words = {factor_list, filter_list};
+        words.insert(words.end(), in.begin(), in.end());
+        const run_result run = run_python_child(script, words, dir);
+        if (run.err.find("No module named") != std::string::npos || run.status == -1)
+            return "python3-pil is not installed";
+        return run.status == 0 ? "" : "pillow failed: " + run.err;
+    }
+#ifdef IMAGEMAGICK_CONVERT
+    for (const std::string &path : in) {
+        std::vector<std::string> words = {path};
+        for (double factor : factors)
+            for (const char *filter : tool.filters)
+                words.insert(words.end(), {"(", "+clone", "-filter", filter, "-resize",
+                                           factor_text(factor * 100) + "%", "-write",
+                                           path.substr(0, path.size() - 4) + "-" + factor_text(factor) +
+                                               "-" + filter + ".png",
+                                           "+delete", ")"});
+        words.push_back("null:");
+        const run_result run = run_program_child(IMAGEMAGICK_CONVERT, words, dir);
+        if (run.status != 0)
+            return "convert failed: " + run.err;
+    }
+    return "";
+#else
+    (void)dir, (void)in, (void)factors;
+    return "imagemagick is not installed";
+#endif
+}
+
+struct resized_case {
+    const resizer *tool;
+    bool border;
+};
+
+class ResizedScreenshot : public StoreParamTest<resized_case> {};
+
+// Every code in every colour, in both sets, with the emulator's border (in its palette) or
+// none, comes back exactly from every resize: the load names the scale, and warns of nothing.
+TEST_P(ResizedScreenshot, ComesBackExactly)
+{
+    const resized_case &c = GetParam();
+    const int rows = 8, background = 6, border = c.border ? 14 : -1, palette = c.border ? 1 : 0;
+    temp_dir dir;
+    std::vector<std::uint8_t> expected[2];
+    std::vector<std::string> shots;
+    for (int set = 0; set < 2; set++) {
+        fill_every_code(0, rows, set * 5);
+        expected[set] = shoot_screen(0, rows, set, background, -1, 1).indices;
+        shots.push_back(dir.file("set" + std::to_string(set) + ".png"));
+        write_file(shots.back(), png_file(shot_picture(shoot_screen(0, rows, set, background, border, 1),
+                                                       palettes[palette].rgb), png_kind::rgb));
+    }
+    const std::string why = resize_pictures(*c.tool, dir.path, shots, {std::begin(resize_factors), std::end(resize_factors)});
+    if (why.find("not installed") != std::string::npos)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    for (int set = 0; set < 2; set++)
+        for (double factor : resize_factors)
+            for (const char *filter : c.tool->filters) {
+                const std::string name = "set" + std::to_string(set) + "-" + factor_text(factor) + "-" + filter + ".png";
+                SCOPED_TRACE(name);
+                scramble_store();
+                const captured result = load(dir.file(name));
+                ASSERT_EQ(result.result, result_ok) << result.err;
+                EXPECT_EQ(result.out, name + ": loaded 40x8 screen (exact, " + palettes[palette].name +
+                                          " palette, scale " + factor_text(factor) +
+                                          (c.border ? ", border" : "") + ")\n");
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(inchar, set);
+                EXPECT_EQ(bgcolor, background);
+                if (c.border) {
+                    EXPECT_EQ(bordercolor, border);
+                }
+                EXPECT_EQ(differing_pixels(drawn_frame(0), expected[set]), 0);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
+                         ::testing::Values(resized_case{&resizers[0], false}, resized_case{&resizers[0], true},
+                                           resized_case{&resizers[1], false}, resized_case{&resizers[1], true}),
+                         [](const ::testing::TestParamInfo<resized_case> &info) {
+                             return std::string(info.param.tool->tool) + (info.param.border ? "Border" : "NoBorder");
+                         });
+
+// A thumbnail at half size keeps a quarter of the pixels: what it still tells apart comes
+// back, and the warning counts every cell it cannot vouch for.
+TEST_F(LoadImage, ThumbnailRecoversWhatStaysDistinguishableAndCountsTheRest)
+{
+    const int rows = 8;
+    fill_every_code(0, rows, 2);
+    const std::vector<std::uint8_t> expected = shoot_screen(0, rows, 0, 6, -1, 1).indices;
+    temp_dir dir;
+    write_file(dir.file("shot.png"), png_file(shot_picture(shoot_screen(0, rows, 0, 6, 14, 1), palettes[0].rgb),
+                                              png_kind::rgb));
+    const std::string why = resize_pictures(resizers[0], dir.path, {dir.file("shot.png")}, {0.5});
+    if (why.find("not installed") != std::string::npos)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    const captured result = load(dir.file("shot-0.5-BILINEAR.png"));
+    ASSERT_EQ(result.result, result_ok) << result.err;
+    EXPECT_EQ(result.out, "shot-0.5-BILINEAR.png: loaded 40x8 screen (exact, glyphor palette, scale 0.5, border)\n");
+    int counted = -1;
+    ASSERT_EQ(std::sscanf(result.err.c_str(), "shot-0.5-BILINEAR.png: warning: %d cells not exact", &counted), 1)
+        << result.err;
+    const std::vector<std::uint8_t> drawn = drawn_frame(0);
+    int wrong = 0;
+    for (int cell = 0; cell < rows * screen_columns; cell++) {
+        bool differs = false;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const std::size_t at = static_cast<std::size_t>(cell / 40 * 8 + y) * 320 + cell % 40 * 8 + x;
+                differs |= drawn[at] != expected[at];
+            }
+        wrong += differs;
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_LE(wrong, counted);
+    EXPECT_LT(counted, rows * screen_columns / 2);
+}
+
 // --- bad pictures -----------------------------------------------------------------------
 
 bytes gif_head(int width, int height, bool table)

@@ -57,11 +57,14 @@ void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
 void add_frame(loaded_frames &loaded, const picture &frame)
 {
     if (loaded.frames == 0) {
-        recovered_screen screen = recover_screen(frame);
+        const recovered_screen screen = recover_screen(frame);
         loaded.exact = screen.is_screen;
         if (screen.is_screen) {
             loaded.layout = screen.layout;
             loaded.rows = screen.layout.rows;
+            loaded.inexact += screen.inexact;
+            add_cells(loaded, screen.codes, screen.colors);
+            return;
         }
     }
     if (loaded.exact) {
@@ -157,6 +160,21 @@ std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
     return memory;
 }
 
+// The scale a load names: whole, or the factor of a resized picture to two decimals ("1.25",
+// "3.7").
+std::string scale_text(const screen_layout &layout)
+{
+    if (layout.resample < 0)
+        return std::to_string(layout.scale);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", layout.factor);
+    std::string shown = text;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.')
+        shown.pop_back();
+    return shown;
+}
+
 void report(const char *path, const loaded_frames &loaded)
 {
     char frames[32] = "";
@@ -168,8 +186,8 @@ void report(const char *path, const loaded_frames &loaded)
         return;
     }
     const screen_layout &layout = loaded.layout;
-    progress(path, "loaded %dx%d screen%s (exact, %s palette, scale %d%s)\n", screen_columns,
-             loaded.rows, frames, palettes[layout.palette].name, layout.scale,
+    progress(path, "loaded %dx%d screen%s (exact, %s palette, scale %s%s)\n", screen_columns,
+             loaded.rows, frames, palettes[layout.palette].name, scale_text(layout).c_str(),
              layout.border >= 0 ? ", border" : "");
     if (loaded.inexact > 0)
         warning(path, "warning: %d cells not exact, drawn as their best fit\n", loaded.inexact);
