@@ -9,13 +9,15 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "core/palettes.h"
+#include "image/picture.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
+#include "support/photo.h"
 #include "support/png.h"
 #include "support/run.h"
 #include "support/screen_shot.h"
@@ -242,7 +244,9 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
 }
 
-TEST_F(LoadImage, OtherPicturesGetTheirBestFit)
+// Fitted in the measured palette (an unknown --palette name keeps it), or in the one --palette
+// chose before the load.
+TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
 {
     picture gradient{64, 48, {}};
     for (int y = 0; y < 48; y++)
@@ -251,14 +255,86 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFit)
                                                      static_cast<unsigned char>(y * 5), 90});
     temp_dir dir;
     write_file(dir.file("photo.png"), png_file(gradient, png_kind::rgb));
-    scramble_store();
-    const captured result = load(dir.file("photo.png"));
+    const struct {
+        const char *given, *fitted_in;
+    } cases[] = {{nullptr, "colodore"}, {"Vice", "colodore"}, {"pepto", "pepto"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fitted_in);
+        if (c.given != nullptr) {
+            ASSERT_EQ(capture([&] { return set_palette(c.given); }).result, result_ok);
+        }
+        scramble_store();
+        const captured result = load(dir.file("photo.png"));
+        ASSERT_EQ(result.result, result_ok) << result.err;
+        const std::string head = std::string("photo.png: loaded 40x25 screen (best fit, ") +
+                                 c.fitted_in + " palette, error ";
+        EXPECT_EQ(result.out.substr(0, head.size()), head);
+        EXPECT_EQ(inwidth, 40);
+        EXPECT_EQ(inheight, 25);
+        EXPECT_EQ(numframes, 1);
+        EXPECT_NE(screen[0], 0x55);
+    }
+}
+
+// A GIF of whole frames over one table of 256 colours: a 6 x 6 x 6 cube, the rest black.
+bytes cube_gif(const std::vector<picture> &frames)
+{
+    const int width = frames[0].width, height = frames[0].height;
+    bytes gif = {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(width),
+                 static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
+                 static_cast<std::uint8_t>(height >> 8), 0xf7, 0, 0};
+    for (int i = 0; i < 256; i++)
+        for (int level : {i / 36, i / 6 % 6, i % 6})
+            gif.push_back(static_cast<std::uint8_t>(i < 216 ? level * 51 : 0));
+    for (const picture &frame : frames) {
+        std::vector<unsigned char> head, indices;
+        gif_put_head(head, {10, 0, 0, width, height, gif_do_not_dispose, -1, 8});
+        gif.insert(gif.end(), head.begin(), head.end());
+        for (std::size_t i = 0; i < frame.rgb.size(); i += 3)
+            indices.push_back(static_cast<unsigned char>((frame.rgb[i] * 5 + 127) / 255 * 36 +
+                                                         (frame.rgb[i + 1] * 5 + 127) / 255 * 6 +
+                                                         (frame.rgb[i + 2] * 5 + 127) / 255));
+        const std::vector<unsigned char> codes = lzw_encode(indices.data(), indices.size());
+        std::vector<unsigned char> blocks;
+        put_sub_blocks(blocks, codes.data(), codes.size());
+        gif.insert(gif.end(), blocks.begin(), blocks.end());
+    }
+    gif.push_back(';');
+    return gif;
+}
+
+// A video turned into a GIF: frames that differ only in their top left quarter, a checker of
+// two colours that would each choose a background of their own. Every cell outside the quarter
+// stays the same in every frame.
+TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
+{
+    constexpr int quarter_columns = 20, quarter_rows = 13;
+    const unsigned char checkers[][2][3] = {{{0, 0, 0}, {255, 255, 255}},
+                                            {{0, 0, 255}, {255, 0, 0}},
+                                            {{0, 255, 0}, {255, 255, 0}}};
+    std::vector<picture> frames;
+    for (const auto &checker : checkers) {
+        picture frame = photo_like(320, 200);
+        for (int y = 0; y < quarter_rows * 8; y++)
+            for (int x = 0; x < quarter_columns * 8; x++) {
+                const unsigned char *rgb = checker[(x / 2 + y / 2) % 2];
+                std::copy(rgb, rgb + 3, frame.rgb.begin() + (y * 320 + x) * 3);
+            }
+        frames.push_back(frame);
+    }
+    temp_dir dir;
+    write_file(dir.file("video.gif"), cube_gif(frames));
+    const captured result = load(dir.file("video.gif"));
     ASSERT_EQ(result.result, result_ok) << result.err;
-    EXPECT_EQ(result.out.substr(0, 43), "photo.png: loaded 40x25 screen (best fit, e");
-    EXPECT_EQ(inwidth, 40);
-    EXPECT_EQ(inheight, 25);
-    EXPECT_EQ(numframes, 1);
-    EXPECT_NE(screen[0], 0x55);
+    ASSERT_EQ(numframes, 3);
+    for (int frame = 1; frame < numframes; frame++)
+        for (int cell = 0; cell < 1000; cell++) {
+            if (cell / 40 < quarter_rows && cell % 40 < quarter_columns)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(frame) * 1000 + cell;
+            ASSERT_EQ(screen[at], screen[cell]) << "frame " << frame << " cell " << cell;
+            ASSERT_EQ(colors[at] & 15, colors[cell] & 15) << "frame " << frame << " cell " << cell;
+        }
 }
 
 // Screenshots of glyphor's programs running: the test machine's (committed under docs/, drawn

@@ -9,12 +9,12 @@
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
@@ -73,7 +73,12 @@ void add_frame(loaded_frames &loaded, const picture &frame)
         add_cells(loaded, screen.codes, screen.colors);
         return;
     }
-    const fitted_screen fit = best_fit(frame, gif_cores());
+    fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
+    if (loaded.frames > 0) {  // the store has one set and background for all frames
+        request.charset = loaded.layout.charset;
+        request.background = loaded.layout.background;
+    }
+    const fitted_screen fit = best_fit(frame, request, gif_cores());
     if (loaded.frames == 0) {
         loaded.rows = fit.rows;
         loaded.layout.charset = fit.charset;
@@ -181,8 +186,8 @@ void report(const char *path, const loaded_frames &loaded)
     if (loaded.frames > 1)
         std::snprintf(frames, sizeof frames, ", %d frames", loaded.frames);
     if (!loaded.exact) {
-        progress(path, "loaded %dx%d screen%s (best fit, error %.0f)\n", screen_columns,
-                 loaded.rows, frames, loaded.error);
+        progress(path, "loaded %dx%d screen%s (best fit, %s palette, error %.0f)\n",
+                 screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
         return;
     }
     const screen_layout &layout = loaded.layout;
