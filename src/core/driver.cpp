@@ -57,6 +57,7 @@ const option_entry option_table[] = {
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
+    {"--fit",               true,  set_fit},
     {"--shortest",          false, set_shortest},
     {"--assembler",         true,  set_assembler},
     {"--save-utf8",         true,  save_utf8},

@@ -31,6 +31,7 @@ const char usage_text[] =
     "--border                   draw the border around png and gif pictures\n"
     "--scale <num>              scale png and gif pictures <num> times (1-8)\n"
     "--palette <name>           colors of png and gif pictures (glyphor, vice, pepto, colodore, petmate)\n"
+    "--fit <name>               best fit of --load-image (perceptual, exact)\n"
     "--shortest                 output the shortest seq streams and gifs\n"
     "--assembler <name>         dialect of asm source (64tass, acme, ca65, kickass, dasm)\n"
     "\n"

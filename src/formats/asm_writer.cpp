@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
@@ -87,16 +88,7 @@ const char *assembler_name(std::size_t i)
 
 int set_assembler(const char *name)
 {
-    for (std::size_t i = 0; i < dialect_count; i++)
-        if (std::string(name) == dialects[i].name) {
-            assemblerindex = static_cast<int>(i);
-            return result_ok;
-        }
-    std::string known;
-    for (std::size_t i = 0; i < dialect_count; i++)
-        known += std::string(i > 0 ? ", " : "") + dialects[i].name;
-    std::fprintf(stderr, "warning: unknown assembler '%s' (known: %s), keeping %s\n", name,
-                 known.c_str(), dialects[assemblerindex].name);
+    choose_by_name("assembler", name, dialect_count, assembler_name, assemblerindex);
     return result_ok;
 }
 

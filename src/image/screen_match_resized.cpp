@@ -1,0 +1,431 @@
+// Exact recovery of screenshots resized by a factor that is not a whole number (a browser's
+// 125 %, a forum's resize, a thumbnail): the search. The palette comes from the pixels that
+// show one of its colours, the size before the resize from the picture's size and border, the
+// kernel from the one that draws the busiest strip of cells best; then every cell is decided
+// against the estimate of the cells around it (screen_match_model), in sweeps that settle the
+// neighbours.
+#include "image/screen_match_resized.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/palettes.h"
+#include "image/screen_match_model.h"
+
+namespace {
+
+using namespace resized_screen;
+
+constexpr double min_factor = 0.25;    // smaller pictures keep too little of a cell
+constexpr double max_factor = 16;
+constexpr int max_rows = 1000;         // of a resized screen: each cell costs a search
+constexpr double pure_distance = 6 * 6;     // a pixel this near a palette colour shows it
+constexpr double pure_share = 0.1;          // pixels that must show a palette colour
+constexpr long long pure_samples = 100000;  // pixels looked at, at most, to choose the palette
+constexpr double nearest_share = 0.995;     // pixels that show one when resized by sampling
+constexpr int max_sweeps = 4;
+constexpr int background_tries = 3;
+constexpr int strip_columns = 16;           // cells of the strip that judges geometry and kernel
+constexpr double strip_tolerance = 12 * 12; // mean squared error a sample of the best strip
+constexpr double clean_strip = 2;           // of a strip read with the right kernel
+constexpr std::size_t kernel_rereads = 3;   // kernels that read the whole screen when no strip
+                                            // is clean
+
+// The cells of an area decided one after another, each against the estimate as it stands and
+// drawn into it, in sweeps until none changes; a cell is decided again only when a cell near
+// it changed since.
+struct sweeper {
+    int first_row, rows, first_column, columns;
+    std::vector<cell_choice> choices;
+    std::vector<long long> decided, changed;  // when each cell was last decided, last changed
+    long long clock = 0;
+
+    std::size_t at(int r, int c) const { return static_cast<std::size_t>(r) * columns + c; }
+};
+
+sweeper make_sweeper(int first_row, int rows, int first_column = 0, int columns = text_columns)
+{
+    const std::size_t cells = static_cast<std::size_t>(rows) * columns;
+    return {first_row, rows, first_column, columns, std::vector<cell_choice>(cells),
+            std::vector<long long>(cells, -1), std::vector<long long>(cells, 0), 0};
+}
+
+bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
+{
+    const long long decided = s.decided[s.at(r, c)];
+    if (decided < 0)
+        return true;
+    for (int rr = std::max(0, r - fit.reach); rr <= std::min(s.rows - 1, r + fit.reach); rr++)
+        for (int cc = std::max(0, c - fit.reach); cc <= std::min(s.columns - 1, c + fit.reach); cc++)
+            if (s.changed[s.at(rr, cc)] > decided)
+                return true;
+    return false;
+}
+
+// One sweep in one set (or, with set -1, each cell in the set that fits it better); whether
+// any cell changed.
+bool sweep(fitter &fit, sweeper &s, int set, int background)
+{
+    bool any = false;
+    cell_residual res;
+    for (int r = 0; r < s.rows; r++)
+        for (int c = 0; c < s.columns; c++) {
+            if (!neighbours_changed(fit, s, r, c))
+                continue;
+            const int row = s.first_row + r, column = s.first_column + c;
+            residual_of(fit, column, row, res);
+            cell_choice choice = choose_cell(fit, res, column, row, std::max(set, 0), background);
+            int drawn = std::max(set, 0);
+            if (set < 0) {
+                const cell_choice other = choose_cell(fit, res, column, row, 1, background);
+                if (other.error < choice.error) {
+                    choice = other;
+                    drawn = 1;
+                }
+            }
+            s.choices[s.at(r, c)] = choice;
+            s.decided[s.at(r, c)] = ++s.clock;
+            if (draw_cell(fit, column, row, drawn, background, choice.code, choice.colour)) {
+                s.changed[s.at(r, c)] = s.clock;
+                any = true;
+            }
+        }
+    return any;
+}
+
+void settle(fitter &fit, sweeper &s, int set, int background)
+{
+    for (int i = 0; i < max_sweeps && sweep(fit, s, set, background); i++) {
+    }
+}
+
+// The busiest strip of the picture: the text row and the run of strip_columns cells whose
+// picture pixels change colour most often along the middle of the row.
+struct strip {
+    int row, column;
+};
+
+strip busiest_strip(const picture &p, const geometry &g)
+{
+    const double sx = static_cast<double>(p.width) / g.width, sy = static_cast<double>(p.height) / g.height;
+    strip best{0, 0};
+    long long best_changes = -1;
+    std::vector<long long> cells(text_columns);
+    for (int r = 0; r < g.rows; r++) {
+        const int y = std::min(p.height - 1, static_cast<int>((g.top + r * cell_pixels + 4) * sy));
+        std::fill(cells.begin(), cells.end(), 0);
+        for (int x = 1; x < p.width; x++) {
+            const int c = static_cast<int>((x / sx - g.left) / cell_pixels);
+            if (c >= 0 && c < text_columns)
+                cells[c] += std::memcmp(pixel_at(p, x, y), pixel_at(p, x - 1, y), 3) != 0;
+        }
+        for (int c = 0; c + strip_columns <= text_columns; c++) {
+            long long changes = 0;
+            for (int i = c; i < c + strip_columns; i++)
+                changes += cells[i];
+            if (changes > best_changes) {
+                best = {r, c};
+                best_changes = changes;
+            }
+        }
+    }
+    return best;
+}
+
+// The colours of the estimate's text area, most frequent first.
+std::vector<int> common_colours(const fitter &fit)
+{
+    const geometry &g = fit.shape;
+    long long counts[c64_colors] = {};
+    for (int y = g.top; y < g.top + g.rows * cell_pixels; y++)
+        for (int x = g.left; x < g.left + text_width; x++)
+            counts[fit.image[static_cast<std::size_t>(y) * g.width + x]]++;
+    return colours_by_count(counts);
+}
+
+// Mean squared error a sample of a strip of cells: the busiest row settled with the rows
+// around it, against the commonest colour as the background, each cell in its better set.
+double try_strip(fitter &fit, const strip &where)
+{
+    const int first = std::max(0, where.row - 1), last = std::min(fit.shape.rows - 1, where.row + 1);
+    sweeper s = make_sweeper(first, last - first + 1, where.column, strip_columns);
+    const int background = common_colours(fit).front();
+    settle(fit, s, -1, background);
+    double error = 0;
+    long long samples = 0;
+    for (int c = 1; c + 1 < s.columns; c++) {  // the cells at the ends see the rough estimate
+        const cell_choice &choice = s.choices[s.at(where.row - first, c)];
+        error += std::min(choice.error, least_error(fit, choice, where.column + c, where.row));
+        samples += choice.samples;
+    }
+    return samples > 0 ? error / samples : -1;
+}
+
+// The background and set that draw the busiest strip best, of the commonest colours; a near
+// tie goes to the commoner colour, then the first set.
+void choose_background(fitter &fit, const strip &where, int &set, int &background)
+{
+    const std::vector<int> order = common_colours(fit);
+    double best = -1;
+    cell_residual res;
+    for (int i = 0; i < static_cast<int>(order.size()) && i < background_tries; i++)
+        for (int s = 0; s < 2; s++) {
+            double error = 0;
+            for (int c = where.column; c < where.column + strip_columns; c++) {
+                residual_of(fit, c, where.row, res);
+                error += choose_cell(fit, res, c, where.row, s, order[i]).error;
+            }
+            if (best < 0 || error < best * (1 - 1e-3) - 1) {
+                best = error;
+                set = s;
+                background = order[i];
+            }
+        }
+}
+
+// The palette with the most pixels that show one of its colours; -1 when too few do.
+int pure_palette(const picture &p)
+{
+    const long long pixels = static_cast<long long>(p.width) * p.height;
+    const int step = std::max(3, static_cast<int>(std::sqrt(static_cast<double>(pixels) / pure_samples)));
+    int best = -1;
+    long long best_count = 0, samples = 0;
+    for (std::size_t pal = 0; pal < palette_count; pal++) {
+        long long count = 0;
+        samples = 0;
+        for (int y = 0; y < p.height; y += step)
+            for (int x = y % step; x < p.width; x += step) {
+                const unsigned char *pixel = pixel_at(p, x, y);
+                samples++;
+                for (int c = 0; c < c64_colors; c++) {
+                    const unsigned char *rgb = palettes[pal].rgb[c];
+                    const int dr = pixel[0] - rgb[0], dg = pixel[1] - rgb[1], db = pixel[2] - rgb[2];
+                    if (dr * dr + dg * dg + db * db <= pure_distance) {
+                        count++;
+                        break;
+                    }
+                }
+            }
+        if (count > best_count) {
+            best = static_cast<int>(pal);
+            best_count = count;
+        }
+    }
+    return best_count >= pure_share * samples ? best : -1;
+}
+
+// Whether every pixel (bar a few) is exactly a colour of the palette: a resize that samples.
+bool sampled(const picture &p, int palette)
+{
+    long long exact = 0, samples = 0;
+    for (int y = 0; y < p.height; y += 2)
+        for (int x = y % 2; x < p.width; x += 2) {
+            const unsigned char *pixel = pixel_at(p, x, y);
+            samples++;
+            for (int c = 0; c < c64_colors; c++)
+                if (std::memcmp(pixel, palettes[palette].rgb[c], 3) == 0) {
+                    exact++;
+                    break;
+                }
+        }
+    return exact >= nearest_share * samples;
+}
+
+// The geometries a picture of this size may have been resized from: no border; the common
+// emulator's frame; a border of one colour whose inner edge the picture shows.
+std::vector<geometry> candidate_geometries(const picture &p, int palette)
+{
+    std::vector<geometry> found;
+    auto add = [&](int left, int right, int top, int bottom, int border) {
+        const int width = text_width + left + right;
+        const double factor = static_cast<double>(p.width) / width;
+        if (left < 0 || right < 0 || top < 0 || bottom < 0 || factor < min_factor || factor > max_factor)
+            return;
+        const int rows = static_cast<int>(std::lround((p.height / factor - top - bottom) / cell_pixels));
+        const int height = top + bottom + rows * cell_pixels;
+        // a picture at its own size is read by the whole-scale search or not at all
+        if (rows < 1 || rows > max_rows || std::fabs(height * factor - p.height) > 1.5 ||
+            std::fabs(factor - 1) < 1e-3)
+            return;
+        const geometry g{width, height, left, top, rows, border};
+        for (const geometry &other : found)
+            if (std::memcmp(&other, &g, sizeof g) == 0)
+                return;
+        found.push_back(g);
+    };
+    add(0, 0, 0, 0, -1);
+    // the border: the colour of the corner
+    double rgb[c64_colors][3];
+    for (int c = 0; c < c64_colors; c++)
+        for (int i = 0; i < 3; i++)
+            rgb[c][i] = palettes[palette].rgb[c][i];
+    const int border = nearest_colour(rgb, pixel_at(p, 0, 0));
+    long long ring = 0, in_colour = 0;
+    for (int x = 0; x < p.width; x++)
+        for (int y : {0, p.height - 1}) {
+            ring++;
+            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= pure_distance;
+        }
+    for (int y = 0; y < p.height; y++)
+        for (int x : {0, p.width - 1}) {
+            ring++;
+            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= pure_distance;
+        }
+    if (in_colour < ring)
+        return found;  // the picture's edges do not all show one colour: no border
+    add(32, 32, 35, 37, border);
+    // the inner edge: the box of the pixels that are not the border's colour
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++)
+            if (squared(pixel_at(p, x, y), rgb[border]) > 4 * 4) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return found;
+    const double factor = (right + 1 - left) / static_cast<double>(text_width);
+    const int l = static_cast<int>(std::lround(left / factor));
+    const int r = static_cast<int>(std::lround((p.width - 1 - right) / factor));
+    const int t = static_cast<int>(std::lround(top / factor));
+    const int b = static_cast<int>(std::lround((p.height - 1 - bottom) / factor));
+    const int even = (l + r) / 2;
+    add(even, even, even, even, border);
+    for (int dl = 0; dl <= 1; dl++)
+        for (int dt = 0; dt <= 1; dt++)
+            add(l + dl, r + dl, t + dt, b + dt, border);
+    return found;
+}
+
+recovered_screen fill_screen(fitter &fit, int set, int background)
+{
+    recovered_screen screen;
+    const geometry &g = fit.shape;
+    const int cells = g.rows * text_columns;
+    sweeper s = make_sweeper(0, g.rows);
+    settle(fit, s, set, background);
+    screen.codes.resize(cells);
+    screen.colors.resize(cells);
+    int fitting = 0;
+    for (int i = 0; i < cells; i++) {
+        const cell_choice &choice = s.choices[static_cast<std::size_t>(i)];
+        const bool fitting_cell = fits(fit, choice, i % text_columns, i / text_columns);
+        fitting += fitting_cell;
+        screen.inexact += !fitting_cell || !distinct(choice);
+        screen.codes[i] = static_cast<unsigned char>(choice.code);
+        int colour = choice.colour;
+        // A blank cell's colour cannot show: it takes the colour of the cell to its left.
+        if (choice.code == blank_code)
+            colour = i % text_columns > 0 ? screen.colors[i - 1] : 14;
+        screen.colors[i] = static_cast<unsigned char>(colour);
+    }
+    screen.is_screen = fitting >= screen_cell_share * cells;
+    screen_layout &layout = screen.layout;
+    layout.palette = fit.palette;
+    layout.scale = 0;
+    layout.resample = fit.kernel_index;
+    layout.source_width = g.width;
+    layout.source_height = g.height;
+    layout.factor = static_cast<double>(fit.source->width) / g.width;
+    layout.left = g.left;
+    layout.top = g.top;
+    layout.rows = g.rows;
+    layout.border = g.border;
+    layout.charset = set;
+    layout.background = background;
+    return screen;
+}
+
+// The screen as one kernel reads it, with the background and set that draw the strip best.
+recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, int palette,
+                           int kernel_index, const std::vector<unsigned char> &estimate, const strip &where)
+{
+    make_fitter(fit, source, shape, palette, kernel_index, estimate);
+    try_strip(fit, where);
+    int set = 0, background = 0;
+    choose_background(fit, where, set, background);
+    return fill_screen(fit, set, background);
+}
+
+int fitting_cells(const recovered_screen &screen)
+{
+    return screen.is_screen ? static_cast<int>(screen.codes.size()) - screen.inexact : -1;
+}
+
+}  // namespace
+
+recovered_screen recover_resized(const picture &source)
+{
+    recovered_screen none;
+    const int palette = pure_palette(source);
+    if (palette < 0)
+        return none;
+    // A picture of palette colours only was resized by sampling: nearest first, else the
+    // blends, a middling one first; each is judged on the busiest strip, and a strip drawn
+    // cleanly ends the search.
+    std::vector<int> kernel_order;
+    if (sampled(source, palette))
+        kernel_order.push_back(nearest_kernel);
+    kernel_order.push_back(first_guess_kernel);
+    for (int k = nearest_kernel + 1; k < kernel_count; k++)
+        if (std::find(kernel_order.begin(), kernel_order.end(), k) == kernel_order.end())
+            kernel_order.push_back(k);
+    const std::vector<geometry> shapes = candidate_geometries(source, palette);
+    fitter fit;
+    int best_shape = -1;
+    double best_error = -1;
+    std::vector<unsigned char> estimate;
+    for (std::size_t i = 0; i < shapes.size() && !(best_error >= 0 && best_error <= clean_strip); i++) {
+        std::vector<unsigned char> tried = first_estimate(source, shapes[i], palette);
+        make_fitter(fit, source, shapes[i], palette, kernel_order.front(), tried);
+        const double error = try_strip(fit, busiest_strip(source, shapes[i]));
+        if (error >= 0 && (best_error < 0 || error < best_error)) {
+            best_error = error;
+            best_shape = static_cast<int>(i);
+            estimate = std::move(tried);
+        }
+    }
+    if (best_shape < 0)
+        return none;
+    const geometry &shape = shapes[static_cast<std::size_t>(best_shape)];
+    const strip where = busiest_strip(source, shape);
+    std::vector<std::pair<double, int>> ranked = {{best_error, kernel_order.front()}};
+    for (std::size_t i = 1; i < kernel_order.size() && ranked.front().first > clean_strip; i++) {
+        make_fitter(fit, source, shape, palette, kernel_order[i], estimate);
+        const double error = try_strip(fit, where);
+        if (error >= 0)
+            ranked.push_back({error, kernel_order[i]});
+        std::sort(ranked.begin(), ranked.end());
+    }
+    if (ranked.front().first > strip_tolerance)
+        return none;
+    // when no strip is drawn cleanly (a thumbnail), the few best kernels each read the whole
+    // screen, and the one that fits the most cells wins
+    recovered_screen best;
+    for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
+        if (i > 0 && ranked.front().first <= clean_strip)
+            break;
+        recovered_screen screen = read_with(fit, source, shape, palette, ranked[i].second, estimate, where);
+        if (fitting_cells(screen) > fitting_cells(best))
+            best = std::move(screen);
+    }
+    return best;
+}
+
+recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout)
+{
+    recovered_screen none;
+    const geometry shape{layout.source_width, layout.source_height, layout.left, layout.top,
+                         layout.rows, layout.border};
+    if (std::lround(shape.width * layout.factor) != source.width ||
+        std::fabs(shape.height * layout.factor - source.height) > 1.5)
+        return none;
+    fitter fit;
+    make_fitter(fit, source, shape, layout.palette, layout.resample, first_estimate(source, shape, layout.palette));
+    recovered_screen screen = fill_screen(fit, layout.charset, layout.background);
+    screen.is_screen = true;
+    return screen;
+}
