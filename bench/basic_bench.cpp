@@ -90,10 +90,11 @@ void BM_BasicDrawsScreen(benchmark::State &state)
     const std::string path = write_temp_file({});
     {
         const quiet_output quiet;
-        if (state.range(0) == 0)
-            (void)load_tovra(GLYPHOR_SOURCE_DIR "/examples/still.c");
-        else
+        if (state.range(0) == 1)
             draw_busy_screen();
+        else
+            (void)load_tovra(GLYPHOR_SOURCE_DIR "/examples/still.c");
+        shortest = state.range(0) == 2;
         (void)save_basic(path.c_str());
     }
     std::FILE *file = std::fopen(path.c_str(), "rb");
@@ -106,8 +107,9 @@ void BM_BasicDrawsScreen(benchmark::State &state)
     store_release();
 }
 
-// 0: the welcome screen of examples/still.c; 1: a busy screen.
-BENCHMARK(BM_BasicDrawsScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0: the welcome screen of examples/still.c; 1: a busy screen; 2: the welcome screen with
+// --shortest.
+BENCHMARK(BM_BasicDrawsScreen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One tokenised BASIC line: link (filled in later), number, text, 0.
 void put_line(std::vector<uint8_t> &prg, int number, const std::vector<uint8_t> &text)

@@ -1,5 +1,6 @@
 // The best fit of a 1920 x 1080 photo into 40 x 25 cells, on one core and on every core the
-// process may run on: the whole of best_fit (scaling and the exact search), and each step.
+// process may run on: the whole of best_fit (scaling and the search), and each step, by the
+// default method; and the whole of --fit exact.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -26,24 +27,33 @@ void BM_BestFit1080p(benchmark::State &state)
     const int threads = threads_of(state);
     fitted_screen screen;
     for (auto _ : state)
-        benchmark::DoNotOptimize(screen = best_fit(photo_1080p(), threads));
+        benchmark::DoNotOptimize(screen = best_fit(photo_1080p(), {}, threads));
     state.counters["threads"] = threads;
     state.counters["rows"] = screen.rows;
     state.counters["error"] = screen.error;
+}
+
+void BM_BestFitExact1080p(benchmark::State &state)
+{
+    const int threads = threads_of(state);
+    const fit_request exact{fit_method::exact};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(best_fit(photo_1080p(), exact, threads).codes.data());
+    state.counters["threads"] = threads;
 }
 
 void BM_Scale1080p(benchmark::State &state)
 {
     const int threads = threads_of(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(scale_for_fit(photo_1080p(), threads).costs.data());
+        benchmark::DoNotOptimize(scale_for_fit(photo_1080p(), {}, threads).costs.data());
     state.counters["threads"] = threads;
 }
 
 void BM_Search1080p(benchmark::State &state)
 {
     const int threads = threads_of(state);
-    const fit_target target = scale_for_fit(photo_1080p(), threads);
+    const fit_target target = scale_for_fit(photo_1080p(), {}, threads);
     for (auto _ : state)
         benchmark::DoNotOptimize(fit_screen(target, threads).codes.data());
     state.counters["threads"] = threads;
@@ -51,6 +61,7 @@ void BM_Search1080p(benchmark::State &state)
 
 // Argument 1: one core; 0: every core.
 BENCHMARK(BM_BestFit1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BestFitExact1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scale1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Search1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

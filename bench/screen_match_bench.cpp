@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
+#include "core/palettes.h"
 #include "core/store.h"
 #include "heap_peak.h"
-#include "core/palettes.h"
 #include "image/screen_match.h"
 #include "support/screen_shot.h"
 

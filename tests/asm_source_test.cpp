@@ -57,9 +57,11 @@ std::vector<assembler_case> assemblers()
 
 struct picture_case {
     const char *name;
-    const char *example;  // a Tovra file to load, or nullptr for the drawn animation
+    const char *example;  // a Tovra file to load, or nullptr for a drawn picture
     int frames;           // 0: a still picture
     int inchar;
+    int width = 40;       // of a drawn picture
+    int height = 25;
 };
 
 void PrintTo(const picture_case &c, std::ostream *os)
@@ -72,17 +74,20 @@ const picture_case pictures[] = {
     {"StillLowerCase", "examples/still.c", 0, 1},
     {"AnimationUpperCase", nullptr, 3, 0},
     {"AnimationLowerCase", nullptr, 3, 1},
+    // Rows longer than the 126 values dasm takes on one line.
+    {"WideRowsGoOnOverSeveralLines", nullptr, 0, 0, 130, 3},
 };
 
-// Three frames that differ in every cell, colour bytes with their high bits set.
-void draw_animation()
+// Frames that differ in every cell, colour bytes with their high bits set.
+void draw_frames(const picture_case &c)
 {
-    inwidth = 40;
-    inheight = 25;
-    numframes = 3;
-    for (int i = 0; i < 3 * 1000; i++) {
-        screen[i] = static_cast<unsigned char>(i * 7 + i / 1000);
-        colors[i] = static_cast<unsigned char>(0xf0 | ((i / 3 + i / 1000) & 0x0f));
+    inwidth = c.width;
+    inheight = c.height;
+    numframes = c.frames;
+    const int cells = c.width * c.height;
+    for (int i = 0; i < (c.frames == 0 ? 1 : c.frames) * cells; i++) {
+        screen[i] = static_cast<unsigned char>(i * 7 + i / cells);
+        colors[i] = static_cast<unsigned char>(0xf0 | ((i / 3 + i / cells) & 0x0f));
     }
     bordercolor = 0x13;  // only the low four bits are a colour
     bgcolor = 6;
@@ -98,8 +103,10 @@ TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
     if (c.example != nullptr) {
         ASSERT_EQ(load_tovra(source_path(c.example).c_str()), 0);
     } else {
-        draw_animation();
-        ASSERT_EQ(merge_anim(nullptr), 0);
+        draw_frames(c);
+        if (c.frames > 0) {
+            ASSERT_EQ(merge_anim(nullptr), 0);
+        }
     }
     inchar = c.inchar;
     const int frames = c.frames == 0 ? 1 : c.frames;
@@ -110,29 +117,32 @@ TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
         ASSERT_EQ(save_asm(sources.back().c_str()), 0);
     }
     // What --save-screen and --save-colors write for all frames at once: one tall picture.
+    const unsigned cells = static_cast<unsigned>(inwidth * inheight);
     ASSERT_EQ(merge_frames(nullptr), 0);
     ASSERT_EQ(save_screen(dir.file("all.scr").c_str()), 0);
     ASSERT_EQ(save_colors(dir.file("all.col").c_str()), 0);
     testing::internal::GetCapturedStdout();
     const bytes all_screen = read_file(dir.file("all.scr"));
     const bytes all_colors = read_file(dir.file("all.col"));
-    ASSERT_EQ(all_screen.size(), 2u + frames * 1000u);
+    ASSERT_EQ(all_screen.size(), 2u + frames * cells);
 
     bytes expected;
     for (int f = 0; f < frames; f++) {
-        const auto from = 2 + static_cast<std::ptrdiff_t>(f) * 1000;
-        expected.insert(expected.end(), all_screen.begin() + from, all_screen.begin() + from + 1000);
-        expected.insert(expected.end(), all_colors.begin() + from, all_colors.begin() + from + 1000);
+        const auto from = 2 + static_cast<std::ptrdiff_t>(f) * cells;
+        expected.insert(expected.end(), all_screen.begin() + from, all_screen.begin() + from + cells);
+        expected.insert(expected.end(), all_colors.begin() + from, all_colors.begin() + from + cells);
     }
     const unsigned char charset = c.inchar == 1 ? 0x17 : 0x15;  // $D018 with the screen at $0400
     expected.insert(expected.end(), {static_cast<unsigned char>(bordercolor & 0x0f),
-                                     static_cast<unsigned char>(bgcolor & 0x0f), charset, 40, 25,
+                                     static_cast<unsigned char>(bgcolor & 0x0f), charset,
+                                     static_cast<unsigned char>(c.width),
+                                     static_cast<unsigned char>(c.height),
                                      static_cast<unsigned char>(frames)});
     std::string labels;
     for (int f = 0; f < frames; f++) {
         for (const char *kind : {"screen_", "colors_"}) {
             labels += std::string(labels.empty() ? " " : ", ") + kind + std::to_string(f);
-            const unsigned address = origin + 2000 * f + (kind[0] == 's' ? 0 : 1000);
+            const unsigned address = origin + 2 * cells * f + (kind[0] == 's' ? 0 : cells);
             expected.insert(expected.end(), {static_cast<unsigned char>(address & 0xff),
                                              static_cast<unsigned char>(address >> 8)});
         }

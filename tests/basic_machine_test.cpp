@@ -69,6 +69,7 @@ std::vector<int> line_numbers(const bytes &prg)
 struct still_case {
     const char *name;
     const char *example;
+    bool shortest;  // the stream of --shortest
 };
 
 void PrintTo(const still_case &c, std::ostream *os)
@@ -77,8 +78,10 @@ void PrintTo(const still_case &c, std::ostream *os)
 }
 
 const still_case stills[] = {
-    {"UpperCase", "examples/still-upper.c"},
-    {"LowerCase", "examples/still.c"},
+    {"UpperCase", "examples/still-upper.c", false},
+    {"LowerCase", "examples/still.c", false},
+    {"UpperCaseShortest", "examples/still-upper.c", true},
+    {"LowerCaseShortest", "examples/still.c", true},
 };
 
 using BasicStill = MachineStoreTest<still_case>;
@@ -88,6 +91,12 @@ TEST_P(BasicStill, ShowsTheStoreAndWaitsForAKey)
     testing::internal::CaptureStdout();
     ASSERT_EQ(load_tovra(source_path(GetParam().example).c_str()), 0);
     testing::internal::GetCapturedStdout();
+    const bytes program = basic_program_of_store();
+    if (GetParam().shortest) {
+        shortest = true;
+        const bytes shorter = basic_program_of_store();
+        EXPECT_LT(shorter.size(), program.size());
+    }
     auto machine = machine_with(basic_program_of_store());
     ASSERT_TRUE(machine);
     machine->run_basic_program();
@@ -156,6 +165,7 @@ TEST_F(BasicProgram, AnimationShowsItsFramesInOrderForTheirDelaysAndLoops)
     for (const int charset : {0, 1}) {
         SCOPED_TRACE("character set " + std::to_string(charset));
         draw_animation(charset);
+        shortest = charset == 1;  // and the stream of --shortest
         initdelayms = 600;
         framedelayms = 300;
         auto machine = machine_with(basic_program_of_store());

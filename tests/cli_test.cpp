@@ -170,6 +170,11 @@ const cli_case message_cases[] = {
      {"--load-tovra", "a.c", "--save-prg", "a.prg"}, 0,
      "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n", nullptr,
      "a.prg"},
+    {"UnmergedAnimationToSourceWarns", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--save-asm", "a.asm", "--save-basic", "a.prg"}, 0,
+     "a.asm: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n"
+     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     nullptr, "a.prg"},
     {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
      nullptr, "a.prg"},

@@ -102,6 +102,8 @@ TEST(Completion, EveryOptionsArgumentIsCompletedAsItsUsageLineSays)
             EXPECT_EQ(offered, std::vector<std::string>{"picture.c"});
         } else if (name == "--palette") {
             EXPECT_EQ(offered, palette_names);
+        } else if (name == "--fit") {
+            EXPECT_EQ(offered, std::vector<std::string>{"perceptual"});
         } else if (placeholder == "<name>") {
             EXPECT_EQ(offered, std::vector<std::string>{}) << "names beginning with p";
         } else {

@@ -189,6 +189,7 @@ const loader_row loader_rows[] = {
     {"--load-image", giant_file::refused, false, "not a png, gif or jpeg picture"},
     {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
+    {"--load-utf8", giant_file::refused, false},
 };
 
 const loader_row *row_of(const std::string &option)

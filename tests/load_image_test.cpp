@@ -9,13 +9,15 @@
 #include <string>
 
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "core/palettes.h"
+#include "image/picture.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
+#include "support/photo.h"
 #include "support/png.h"
 #include "support/run.h"
 #include "support/screen_shot.h"
@@ -242,7 +244,9 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
 }
 
-TEST_F(LoadImage, OtherPicturesGetTheirBestFit)
+// Fitted in the measured palette (an unknown --palette name keeps it), or in the one --palette
+// chose before the load.
+TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
 {
     picture gradient{64, 48, {}};
     for (int y = 0; y < 48; y++)
@@ -251,14 +255,86 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFit)
                                                      static_cast<unsigned char>(y * 5), 90});
     temp_dir dir;
     write_file(dir.file("photo.png"), png_file(gradient, png_kind::rgb));
-    scramble_store();
-    const captured result = load(dir.file("photo.png"));
+    const struct {
+        const char *given, *fitted_in;
+    } cases[] = {{nullptr, "colodore"}, {"Vice", "colodore"}, {"pepto", "pepto"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fitted_in);
+        if (c.given != nullptr) {
+            ASSERT_EQ(capture([&] { return set_palette(c.given); }).result, result_ok);
+        }
+        scramble_store();
+        const captured result = load(dir.file("photo.png"));
+        ASSERT_EQ(result.result, result_ok) << result.err;
+        const std::string head = std::string("photo.png: loaded 40x25 screen (best fit, ") +
+                                 c.fitted_in + " palette, error ";
+        EXPECT_EQ(result.out.substr(0, head.size()), head);
+        EXPECT_EQ(inwidth, 40);
+        EXPECT_EQ(inheight, 25);
+        EXPECT_EQ(numframes, 1);
+        EXPECT_NE(screen[0], 0x55);
+    }
+}
+
+// A GIF of whole frames over one table of 256 colours: a 6 x 6 x 6 cube, the rest black.
+bytes cube_gif(const std::vector<picture> &frames)
+{
+    const int width = frames[0].width, height = frames[0].height;
+    bytes gif = {'G', 'I', 'F', '8', '9', 'a', static_cast<std::uint8_t>(width),
+                 static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
+                 static_cast<std::uint8_t>(height >> 8), 0xf7, 0, 0};
+    for (int i = 0; i < 256; i++)
+        for (int level : {i / 36, i / 6 % 6, i % 6})
+            gif.push_back(static_cast<std::uint8_t>(i < 216 ? level * 51 : 0));
+    for (const picture &frame : frames) {
+        std::vector<unsigned char> head, indices;
+        gif_put_head(head, {10, 0, 0, width, height, gif_do_not_dispose, -1, 8});
+        gif.insert(gif.end(), head.begin(), head.end());
+        for (std::size_t i = 0; i < frame.rgb.size(); i += 3)
+            indices.push_back(static_cast<unsigned char>((frame.rgb[i] * 5 + 127) / 255 * 36 +
+                                                         (frame.rgb[i + 1] * 5 + 127) / 255 * 6 +
+                                                         (frame.rgb[i + 2] * 5 + 127) / 255));
+        const std::vector<unsigned char> codes = lzw_encode(indices.data(), indices.size());
+        std::vector<unsigned char> blocks;
+        put_sub_blocks(blocks, codes.data(), codes.size());
+        gif.insert(gif.end(), blocks.begin(), blocks.end());
+    }
+    gif.push_back(';');
+    return gif;
+}
+
+// A video turned into a GIF: frames that differ only in their top left quarter, a checker of
+// two colours that would each choose a background of their own. Every cell outside the quarter
+// stays the same in every frame.
+TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
+{
+    constexpr int quarter_columns = 20, quarter_rows = 13;
+    const unsigned char checkers[][2][3] = {{{0, 0, 0}, {255, 255, 255}},
+                                            {{0, 0, 255}, {255, 0, 0}},
+                                            {{0, 255, 0}, {255, 255, 0}}};
+    std::vector<picture> frames;
+    for (const auto &checker : checkers) {
+        picture frame = photo_like(320, 200);
+        for (int y = 0; y < quarter_rows * 8; y++)
+            for (int x = 0; x < quarter_columns * 8; x++) {
+                const unsigned char *rgb = checker[(x / 2 + y / 2) % 2];
+                std::copy(rgb, rgb + 3, frame.rgb.begin() + (y * 320 + x) * 3);
+            }
+        frames.push_back(frame);
+    }
+    temp_dir dir;
+    write_file(dir.file("video.gif"), cube_gif(frames));
+    const captured result = load(dir.file("video.gif"));
     ASSERT_EQ(result.result, result_ok) << result.err;
-    EXPECT_EQ(result.out.substr(0, 43), "photo.png: loaded 40x25 screen (best fit, e");
-    EXPECT_EQ(inwidth, 40);
-    EXPECT_EQ(inheight, 25);
-    EXPECT_EQ(numframes, 1);
-    EXPECT_NE(screen[0], 0x55);
+    ASSERT_EQ(numframes, 3);
+    for (int frame = 1; frame < numframes; frame++)
+        for (int cell = 0; cell < 1000; cell++) {
+            if (cell / 40 < quarter_rows && cell % 40 < quarter_columns)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(frame) * 1000 + cell;
+            ASSERT_EQ(screen[at], screen[cell]) << "frame " << frame << " cell " << cell;
+            ASSERT_EQ(colors[at] & 15, colors[cell] & 15) << "frame " << frame << " cell " << cell;
+        }
 }
 
 // Screenshots of glyphor's programs running: the test machine's (committed under docs/, drawn
@@ -302,6 +378,168 @@ TEST_F(LoadImage, ScreenshotsOfGlyphorsProgramsLoadAsTheirSamples)
         EXPECT_EQ(inchar, charset);
         EXPECT_EQ(differing_pixels(drawn_frame(0), expected), 0);
     }
+}
+
+// --- resized screenshots ------------------------------------------------------------------
+
+// Screenshots resized by the common tools: Pillow (through the system python3) and
+// ImageMagick's convert, each by sampling, bilinear and bicubic.
+struct resizer {
+    const char *tool;        // "pillow" or "imagemagick"
+    const char *filters[3];  // as the tool names them
+};
+const resizer resizers[] = {
+    {"pillow", {"NEAREST", "BILINEAR", "BICUBIC"}},
+    {"imagemagick", {"Point", "Triangle", "Catrom"}},
+};
+const double resize_factors[] = {1.25, 1.5, 2.5, 3.7};
+
+std::string factor_text(double factor)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%g", factor);
+    return text;
+}
+
+// Each picture `in` (a path ending in ".png") resized by each factor with each of the tool's
+// filters, into `in` less ".png" + "-" + factor + "-" + filter + ".png"; "" or why not.
+std::string resize_pictures(const resizer &tool, const std::string &dir, const std::vector<std::string> &in,
+                            const std::vector<double> &factors)
+{
+    if (std::string(tool.tool) == "pillow") {
+        static const char script[] =
+            "import sys\n"
+            "from PIL import Image\n"
+            "for path in sys.argv[3:]:\n"
+            "    picture = Image.open(path).convert('RGB')\n"
+            "    for factor in sys.argv[1].split(','):\n"
+            "        size = (round(picture.width * float(factor)), round(picture.height * float(factor)))\n"
+            "        for name in sys.argv[2].split(','):\n"
+            "            out = '%s-%s-%s.png' % (path[:-4], factor, name)\n"
+            "            picture.resize(size, getattr(Image, name)).save(out)\n";
+        std::string factor_list, filter_list;
+        for (double factor : factors)
+            factor_list += (factor_list.empty() ? "" : ",") + factor_text(factor);
+        for (const char *filter : tool.filters)
+            filter_list += std::string(filter_list.empty() ? "" : ",") + filter;
+        std::vector<std::string> words = {factor_list, filter_list};
+        words.insert(words.end(), in.begin(), in.end());
+        const run_result run = run_python_child(script, words, dir);
+        if (run.err.find("No module named") != std::string::npos || run.status == -1)
+            return "python3-pil is not installed";
+        return run.status == 0 ? "" : "pillow failed: " + run.err;
+    }
+#ifdef IMAGEMAGICK_CONVERT
+    for (const std::string &path : in) {
+        std::vector<std::string> words = {path};
+        for (double factor : factors)
+            for (const char *filter : tool.filters)
+                words.insert(words.end(), {"(", "+clone", "-filter", filter, "-resize",
+                                           factor_text(factor * 100) + "%", "-write",
+                                           path.substr(0, path.size() - 4) + "-" + factor_text(factor) +
+                                               "-" + filter + ".png",
+                                           "+delete", ")"});
+        words.push_back("null:");
+        const run_result run = run_program_child(IMAGEMAGICK_CONVERT, words, dir);
+        if (run.status != 0)
+            return "convert failed: " + run.err;
+    }
+    return "";
+#else
+    (void)dir, (void)in, (void)factors;
+    return "imagemagick is not installed";
+#endif
+}
+
+struct resized_case {
+    const resizer *tool;
+    bool border;
+};
+
+class ResizedScreenshot : public StoreParamTest<resized_case> {};
+
+// Every code in every colour, in both sets, with the emulator's border (in its palette) or
+// none, comes back exactly from every resize: the load names the scale, and warns of nothing.
+TEST_P(ResizedScreenshot, ComesBackExactly)
+{
+    const resized_case &c = GetParam();
+    const int rows = 8, background = 6, border = c.border ? 14 : -1, palette = c.border ? 1 : 0;
+    temp_dir dir;
+    std::vector<std::uint8_t> expected[2];
+    std::vector<std::string> shots;
+    for (int set = 0; set < 2; set++) {
+        fill_every_code(0, rows, set * 5);
+        expected[set] = shoot_screen(0, rows, set, background, -1, 1).indices;
+        shots.push_back(dir.file("set" + std::to_string(set) + ".png"));
+        write_file(shots.back(), png_file(shot_picture(shoot_screen(0, rows, set, background, border, 1),
+                                                       palettes[palette].rgb), png_kind::rgb));
+    }
+    const std::string why = resize_pictures(*c.tool, dir.path, shots, {std::begin(resize_factors), std::end(resize_factors)});
+    if (why.find("not installed") != std::string::npos)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    for (int set = 0; set < 2; set++)
+        for (double factor : resize_factors)
+            for (const char *filter : c.tool->filters) {
+                const std::string name = "set" + std::to_string(set) + "-" + factor_text(factor) + "-" + filter + ".png";
+                SCOPED_TRACE(name);
+                scramble_store();
+                const captured result = load(dir.file(name));
+                ASSERT_EQ(result.result, result_ok) << result.err;
+                EXPECT_EQ(result.out, name + ": loaded 40x8 screen (exact, " + palettes[palette].name +
+                                          " palette, scale " + factor_text(factor) +
+                                          (c.border ? ", border" : "") + ")\n");
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(inchar, set);
+                EXPECT_EQ(bgcolor, background);
+                if (c.border) {
+                    EXPECT_EQ(bordercolor, border);
+                }
+                EXPECT_EQ(differing_pixels(drawn_frame(0), expected[set]), 0);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
+                         ::testing::Values(resized_case{&resizers[0], false}, resized_case{&resizers[0], true},
+                                           resized_case{&resizers[1], false}, resized_case{&resizers[1], true}),
+                         [](const ::testing::TestParamInfo<resized_case> &info) {
+                             return std::string(info.param.tool->tool) + (info.param.border ? "Border" : "NoBorder");
+                         });
+
+// A thumbnail at half size keeps a quarter of the pixels: what it still tells apart comes
+// back, and the warning counts every cell it cannot vouch for.
+TEST_F(LoadImage, ThumbnailRecoversWhatStaysDistinguishableAndCountsTheRest)
+{
+    const int rows = 8;
+    fill_every_code(0, rows, 2);
+    const std::vector<std::uint8_t> expected = shoot_screen(0, rows, 0, 6, -1, 1).indices;
+    temp_dir dir;
+    write_file(dir.file("shot.png"), png_file(shot_picture(shoot_screen(0, rows, 0, 6, 14, 1), palettes[0].rgb),
+                                              png_kind::rgb));
+    const std::string why = resize_pictures(resizers[0], dir.path, {dir.file("shot.png")}, {0.5});
+    if (why.find("not installed") != std::string::npos)
+        GTEST_SKIP() << why;
+    ASSERT_EQ(why, "");
+    const captured result = load(dir.file("shot-0.5-BILINEAR.png"));
+    ASSERT_EQ(result.result, result_ok) << result.err;
+    EXPECT_EQ(result.out, "shot-0.5-BILINEAR.png: loaded 40x8 screen (exact, glyphor palette, scale 0.5, border)\n");
+    int counted = -1;
+    ASSERT_EQ(std::sscanf(result.err.c_str(), "shot-0.5-BILINEAR.png: warning: %d cells not exact", &counted), 1)
+        << result.err;
+    const std::vector<std::uint8_t> drawn = drawn_frame(0);
+    int wrong = 0;
+    for (int cell = 0; cell < rows * screen_columns; cell++) {
+        bool differs = false;
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                const std::size_t at = static_cast<std::size_t>(cell / 40 * 8 + y) * 320 + cell % 40 * 8 + x;
+                differs |= drawn[at] != expected[at];
+            }
+        wrong += differs;
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_LE(wrong, counted);
+    EXPECT_LT(counted, rows * screen_columns / 2);
 }
 
 // --- bad pictures -----------------------------------------------------------------------

@@ -32,6 +32,7 @@ const pipe_row pipe_rows[] = {
     {"--load-image", "animation.c", "--save-png"},
     {"--load-petmate", "animation.c", "--save-petmate"},
     {"--play-seq", "animation.c", "--save-seq"},
+    {"--load-utf8", "animation.c", "--save-ansi"},
 };
 
 // The ways a shell hands over input that is not a file; each names the input by a path of its
@@ -46,6 +47,7 @@ const way ways[] = {
     {"pipe", "in=/dev/stdin; cat input |", "stdin"},
     {"fifo", "mkfifo fifo; cat input > fifo & in=fifo;", "fifo"},
     {"substitution", "exec 7< <(cat input); in=/dev/fd/7;", "7"},
+    {"dash", "in=-; cat input |", "-"},
 };
 
 // The loaded store, as glyphor saves it whole: every frame's cells and colours, and frame 0

@@ -10,11 +10,11 @@
 #include "c64/c64.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "core/palettes.h"
 #include "support/fixtures.h"
 #include "support/gif_reader.h"
 #include "support/png_reader.h"
@@ -371,13 +371,15 @@ TEST(PictureSettings, OptionsSetTheLaterPngSaves)
     }
 }
 
-// The settings shape pictures only: every other saver writes the same bytes with them.
+// The settings shape pictures only: every other saver writes the same bytes with them (the
+// colour terminal's text uses the border and palette too).
 TEST(PictureSettings, OtherSaversIgnoreThem)
 {
     std::vector<std::string> saves;
     for (std::size_t i = 0; i < option_count; i++) {
         const std::string name = option_table[i].name;
-        if (name.rfind("--save-", 0) == 0 && name != "--save-png" && name != "--save-gif")
+        if (name.rfind("--save-", 0) == 0 && name != "--save-png" && name != "--save-gif" &&
+            name != "--save-ansi")
             saves.insert(saves.end(), {name, name.substr(7) + ".out"});
     }
     temp_dir plain, shaped;

@@ -1,6 +1,6 @@
 // Writes glyphor's bash completion from its option table and usage text, so that every option
-// is completed as soon as it is in the table: file names after <filename>, the palette or
-// assembler names after <name>, nothing after numbers. Run by the build; the script is installed with the program.
+// is completed as soon as it is in the table: file names after <filename>, the palette,
+// assembler or fitting method names after <name>, nothing after numbers. Run by the build; the script is installed with the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "core/palettes.h"
 #include "formats/formats.h"
+#include "image/best_fit_cost.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ std::string assembler_names()
     return names;
 }
 
+std::string fit_method_names()
+{
+    std::string names;
+    for (int i = 0; i < fit_method_count; i++)
+        names += (i == 0 ? "" : " ") + std::string(fit_methods[i].name);
+    return names;
+}
+
 // The words an option's <name> argument may be.
 struct named_argument {
     const char *option;
@@ -67,6 +76,7 @@ struct named_argument {
 const named_argument named_arguments[] = {
     {"--palette", palette_names},
     {"--assembler", assembler_names},
+    {"--fit", fit_method_names},
 };
 
 }  // namespace

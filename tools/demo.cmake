@@ -63,6 +63,11 @@ conversion("Night flight (8 frames): animated GIF, SEQ, SEQ player, viewer"
 conversion("Night flight played twice over, faster"
   --load-tovra E/animation.c --mergeloops 1 --initdelay 1000 --framedelay 60
     --save-gif night-fast.gif  --save-prg night-fast.prg)
+conversion("Harbour light and night flight as Unicode text: plain, and in colour for a terminal"
+  --load-tovra E/still-upper.c --save-utf8 harbour.txt --save-ansi harbour.ans
+  --load-tovra E/animation.c --mergeanim --save-utf8 night.txt --save-ansi night.ans)
+conversion("Night flight read back from its text"
+  --load-utf8 night.ans --mergeanim --save-gif night-from-text.gif)
 conversion("Night flight as one tall picture (8 x 25 rows, scrolls in the viewer)"
   --load-tovra E/animation.c --mergeframes --save-prg night-tall.prg --save-gif night-tall.gif)
 conversion("Night flight as a Petmate workspace, one screen per frame"

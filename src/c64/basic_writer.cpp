@@ -1,7 +1,7 @@
 // --save-basic: a BASIC V2 program that sets the border and background, then PRINTs the SEQ
 // encoder's stream from string literals, so that the C64's own screen editor draws the picture
-// (about a second a screen, where READ and POKE of 2,000 numbers take twenty), and waits for a
-// key; an animation loops through its frames with their delays until a key is pressed.
+// (in about half a second, where READ and POKE of its 2,000 numbers take over twenty), and waits
+// for a key; an animation loops through its frames with their delays until a key is pressed.
 //
 // Every line stays LISTable: at most 80 characters as LIST shows it (two screen rows, the
 // longest logical line the screen editor reads back when RETURN is pressed on it), and every
@@ -154,9 +154,123 @@ void put_prints(program &p, const byte_list &stream)
         finish();
 }
 
+// What the program prints between its waits: frame 0 after a clear and the case byte, the
+// changes of each later frame, and, for an animation, frame 0 once more drawn as changes from
+// the last frame (empty when the store has no room to encode it).
+struct print_plan {
+    std::vector<byte_list> frames;
+    byte_list back;
+};
+
+// Frame 0 copied after the last frame while it lives, so that an encoder comparing each frame
+// with the one before it in the store draws the way back from the last frame to frame 0.
+class frame0_after_last {
+public:
+    explicit frame0_after_last(int frames)
+        : cells_(static_cast<std::size_t>(inwidth) * inheight),
+          at_(static_cast<std::size_t>(frames) * cells_),
+          fits_(at_ + cells_ <= store_bytes)
+    {
+        if (!fits_)
+            return;
+        kept_screen_.assign(screen + at_, screen + at_ + cells_);
+        kept_colors_.assign(colors + at_, colors + at_ + cells_);
+        std::copy(screen, screen + cells_, screen + at_);
+        std::copy(colors, colors + cells_, colors + at_);
+    }
+    ~frame0_after_last()
+    {
+        if (!fits_)
+            return;
+        std::copy(kept_screen_.begin(), kept_screen_.end(), screen + at_);
+        std::copy(kept_colors_.begin(), kept_colors_.end(), colors + at_);
+    }
+    frame0_after_last(const frame0_after_last &) = delete;
+    frame0_after_last &operator=(const frame0_after_last &) = delete;
+    bool fits() const { return fits_; }
+
+private:
+    std::size_t cells_;
+    std::size_t at_;
+    bool fits_;
+    byte_list kept_screen_;
+    byte_list kept_colors_;
+};
+
 unsigned char case_byte()
 {
     return inchar == 1 ? petscii_lower_case : petscii_upper_case;
+}
+
+// Frame f of the animation (frames .. the way back), or the still's rows, by either encoder;
+// false when the shortest one cannot encode it.
+bool put_frame(byte_list &out, int f, int rows, bool shortest_form)
+{
+    const bool animation = animframes > 0;
+    if (animation)
+        out.push_back(petscii_home);
+    const int first = animation ? f * inheight : 0;
+    const int end = animation ? first + inheight : rows;
+    if (shortest_form)
+        return seq_shortest_frame(out, first, end, false, f > 0);
+    seq_drop_line_ends();
+    save_seq_lines(out, first, end, f);
+    return true;
+}
+
+// The plan of a still (frames 0: `rows` rows) or an animation, by one encoder. False when the
+// shortest encoder cannot draw it, or its stream would not show the store.
+bool plan_prints(int frames, int rows, bool shortest_form, print_plan &plan)
+{
+    const bool animation = animframes > 0;
+    const int count = animation ? frames : 1;
+    if (shortest_form) {
+        if (!seq_shortest_supported(animation ? inheight : rows, animation))
+            return false;
+        seq_shortest_begin(animation ? inheight : rows);
+    }
+    plan = print_plan{};
+    byte_list whole;  // everything in order, for the proof of the shortest stream
+    for (int f = 0; f < count; f++) {
+        byte_list out;
+        if (f == 0)
+            out = {petscii_clear, case_byte()};
+        if (!put_frame(out, f, rows, shortest_form))
+            return false;
+        whole.insert(whole.end(), out.begin(), out.end());
+        plan.frames.push_back(out);
+    }
+    if (animation) {
+        const frame0_after_last back(frames);
+        if (back.fits() && !put_frame(plan.back, frames, rows, shortest_form))
+            return false;
+        whole.insert(whole.end(), plan.back.begin(), plan.back.end());
+        if (shortest_form) {
+            // The proof plays the way back as one frame more.
+            const int kept = animframes;
+            animframes = plan.back.empty() ? frames : frames + 1;
+            const bool drawn = seq_stream_draws_store(whole, animframes);
+            animframes = kept;
+            return drawn;
+        }
+        return true;
+    }
+    if (!shortest_form)
+        return true;
+    // A still is proved without the SEQ writer's clear in its second line.
+    const int kept = clrbeforeseq;
+    clrbeforeseq = 0;
+    const bool drawn = seq_stream_draws_store(whole, rows);
+    clrbeforeseq = kept;
+    return drawn;
+}
+
+std::size_t plan_bytes(const print_plan &plan)
+{
+    std::size_t n = plan.back.size();
+    for (const byte_list &frame : plan.frames)
+        n += frame.size();
+    return n;
 }
 
 long long jiffies(int ms)
@@ -164,66 +278,30 @@ long long jiffies(int ms)
     return ms <= 0 ? 0 : (static_cast<long long>(ms) * jiffies_per_second + 500) / 1000;
 }
 
-// The stream of one animation frame: home, then the frame, or its changes from the frame
-// before it.
-byte_list frame_stream(int frame, int rows_from)
-{
-    byte_list out = {petscii_home};
-    seq_drop_line_ends();
-    save_seq_lines(out, rows_from, rows_from + inheight, frame);
-    return out;
-}
-
-// Frame 0 drawn over the last frame, as changes: the encoder compares a frame with the one
-// before it in the store, so frame 0 stands in for a moment after the last frame. False when
-// the store has no room for it.
-bool loop_stream(int frames, byte_list &out)
-{
-    const std::size_t frame_cells = static_cast<std::size_t>(inwidth) * inheight;
-    const std::size_t at = static_cast<std::size_t>(frames) * frame_cells;
-    if (at + frame_cells > store_bytes)
-        return false;
-    const byte_list kept_screen(screen + at, screen + at + frame_cells);
-    const byte_list kept_colors(colors + at, colors + at + frame_cells);
-    std::copy(screen, screen + frame_cells, screen + at);
-    std::copy(colors, colors + frame_cells, colors + at);
-    out = frame_stream(frames, frames * inheight);
-    std::copy(kept_screen.begin(), kept_screen.end(), screen + at);
-    std::copy(kept_colors.begin(), kept_colors.end(), colors + at);
-    return true;
-}
-
 void put_delay(program &p, int ms, const std::string &then)
 {
     p.add("D=" + std::to_string(jiffies(ms)) + ":GOSUB" + std::to_string(wait_line) + then);
 }
 
-void build_still(program &p, int rows)
+void build_still(program &p, const print_plan &plan)
 {
-    byte_list stream = {petscii_clear, case_byte()};
-    seq_drop_line_ends();
-    save_seq_lines(stream, 0, rows, 0);
-    put_prints(p, stream);
+    put_prints(p, plan.frames[0]);
     const std::string wait = std::to_string(p.next_number);
     p.add("GETK$:IFK$=\"\"THEN" + wait);
 }
 
-void build_animation(program &p, int frames)
+void build_animation(program &p, const print_plan &plan)
 {
     const int start = p.next_number;
-    byte_list first = {petscii_clear, case_byte()};
-    const byte_list frame0 = frame_stream(0, 0);
-    first.insert(first.end(), frame0.begin(), frame0.end());
-    put_prints(p, first);
+    put_prints(p, plan.frames[0]);
     put_delay(p, initdelayms, "");
     const int cycle = p.next_number;
-    for (int f = 1; f < frames; f++) {
-        put_prints(p, frame_stream(f, f * inheight));
+    for (std::size_t f = 1; f < plan.frames.size(); f++) {
+        put_prints(p, plan.frames[f]);
         put_delay(p, framedelayms, "");
     }
-    byte_list back;
-    if (loop_stream(frames, back)) {
-        put_prints(p, back);
+    if (!plan.back.empty()) {
+        put_prints(p, plan.back);
         put_delay(p, initdelayms, ":GOTO" + std::to_string(cycle));
     } else {
         // No room to encode the way back: start again from a cleared screen.
@@ -272,10 +350,15 @@ int save_basic(const char *path)
     program p;
     p.add("POKE" + std::to_string(vic_border) + "," + std::to_string(bordercolor & 0x0f) + ":POKE" +
           std::to_string(vic_background) + "," + std::to_string(bgcolor & 0x0f));
+    print_plan plan;
+    plan_prints(frames, inheight, false, plan);
+    print_plan shorter;
+    if (shortest && plan_prints(frames, inheight, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
+        plan = shorter;
     if (animation)
-        build_animation(p, frames);
+        build_animation(p, plan);
     else
-        build_still(p, inheight);
+        build_still(p, plan);
     const byte_list prg = program_bytes(p);
     const unsigned long long end = basic_start + prg.size() - 2;
     // An animation too long for the numbers below the delay subroutine is far too long for
@@ -292,6 +375,7 @@ int save_basic(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_frames_not_merged(path);
     std::fwrite(prg.data(), 1, prg.size(), out.stream);
     const int result = output_finish(out);
     if (result == result_ok)

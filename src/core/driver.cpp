@@ -5,12 +5,14 @@
 #include "core/messages.h"
 #include "core/options.h"
 #include "core/output.h"
+#include "core/standard_streams.h"
 #include "core/store.h"
 #include "dirart/dirart.h"
 #include "formats/formats.h"
 #include "gif/gif.h"
 #include "image/image.h"
 #include "petscii/petscii.h"
+#include "petscii/text.h"
 
 const option_entry option_table[] = {
     {"--load-tovra",        true,  load_tovra},
@@ -55,8 +57,12 @@ const option_entry option_table[] = {
     {"--border",            false, set_border},
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
+    {"--fit",               true,  set_fit},
     {"--shortest",          false, set_shortest},
     {"--assembler",         true,  set_assembler},
+    {"--save-utf8",         true,  save_utf8},
+    {"--save-ansi",         true,  save_ansi},
+    {"--load-utf8",         true,  load_utf8},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -87,6 +93,22 @@ const option_entry *find_option(const char *word)
         if (std::strcmp(word, option_table[i].name) == 0)
             return &option_table[i];
     return nullptr;
+}
+
+// Whether a save of the command line writes to standard output, read the way run_options reads
+// the words; decided before the first option runs, so that no message goes there.
+bool saves_to_standard_output(int argc, char **argv)
+{
+    static const char save_prefix[] = "--save-";
+    for (int position = 1; position < argc; position++) {
+        const option_entry *option = find_option(argv[position]);
+        if (option == nullptr || !option->takes_argument || ++position >= argc)
+            continue;
+        if (std::strncmp(option->name, save_prefix, sizeof save_prefix - 1) == 0 &&
+            names_standard_output(argv[position]))
+            return true;
+    }
+    return false;
 }
 
 int run_options(int argc, char **argv)
@@ -159,8 +181,11 @@ int run_glyphor(int argc, char **argv)
         print_usage();
         return exit_failure;
     }
+    if (saves_to_standard_output(argc, argv))
+        messages_to_standard_error();
     const int status = run_options(argc, argv);
     std::fflush(stdout);
+    messages_back_to_standard_output();
     store_release();
     return status;
 }

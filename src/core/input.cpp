@@ -9,6 +9,7 @@
 
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/standard_streams.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr std::size_t read_block_bytes = 1 << 16;
 
 std::FILE *input_open(const char *path)
 {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = std::strcmp(path, "-") == 0 ? open_standard_input() : std::fopen(path, "rb");
     if (file == nullptr) {
         failure_errno = errno;
         return nullptr;

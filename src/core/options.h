@@ -29,6 +29,12 @@ const char *nearest_option(const char *word);
 // Reads a command-line number: automatic base, optional sign, no error report, low 32 bits.
 int parse_number(const char *text);
 
+// Sets `index` to the entry among `count` (named name_at(0) ...) that is called `name`, exactly,
+// and returns true; for an unknown name warns "unknown <what> '<name>' (known: ...), keeping
+// <current>" and leaves `index` as it is.
+bool choose_by_name(const char *what, const char *name, std::size_t count,
+                    const char *(*name_at)(std::size_t), int &index);
+
 // The frame and output options.
 int set_lines(const char *number);
 int merge_frames(const char *);

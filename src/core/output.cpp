@@ -1,5 +1,7 @@
 #include "core/output.h"
 
+#include "core/standard_streams.h"
+
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -139,6 +141,11 @@ bool open_output(output_file &out, const char *path)
 {
     catch_signals();
     out = output_file{};
+    if (names_standard_output(path)) {  // written in place, like a pipe
+        out.target = path;
+        out.stream = open_standard_output();
+        return out.stream != nullptr;
+    }
     out.target = link_target(path);
     if (out.target.empty()) {
         out.stream = std::fopen(path, "wb");  // creates what the link names, if it can

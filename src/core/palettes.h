@@ -19,5 +19,9 @@ extern const unsigned char cbmcolors[c64_colors][3];
 extern const named_palette palettes[];
 extern const std::size_t palette_count;
 
+// The colours a real C64 shows, as measured (colodore): what pictures are fitted against
+// unless --palette chooses another.
+constexpr int measured_palette = 3;
+
 // The palette called `name` (exact, case-sensitive), or nullptr.
 const named_palette *find_palette(const char *name);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/messages.h"
+#include "core/palettes.h"
 
 unsigned char *screen = nullptr;
 unsigned char *colors = nullptr;
@@ -23,6 +24,8 @@ char intype[intype_bytes] = {};
 int useborder = 0;
 int pixelscale = 1;
 int paletteindex = 0;
+int fitpaletteindex = measured_palette;
+int fitmethodindex = 0;
 int assemblerindex = 0;
 
 namespace {
@@ -45,6 +48,8 @@ void reset_run_state()
     useborder = 0;
     pixelscale = 1;
     paletteindex = 0;
+    fitpaletteindex = measured_palette;
+    fitmethodindex = 0;
     assemblerindex = 0;
 }
 

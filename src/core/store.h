@@ -27,6 +27,9 @@ extern char intype[intype_bytes];   // type text of the last META line read, NUL
 extern int useborder;               // 1: PNG and GIF saves draw the border around the text area
 extern int pixelscale;              // PNG and GIF saves draw each pixel this many times over, 1-8
 extern int paletteindex;            // colours of PNG and GIF saves: an entry of palettes[]
+extern int fitpaletteindex;         // colours --load-image fits pictures in: an entry of palettes[],
+                                    // measured_palette until --palette chooses one
+extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.

@@ -1,10 +1,11 @@
 // Assembler source of the store for the five assemblers C64 coders use: per frame a labelled
-// block of screen codes and one of colours, one line per row, and the values for the VIC-II's
-// border, background and memory registers as named constants.
+// block of screen codes and one of colours, one line per row of up to 40 cells, and the values
+// for the VIC-II's border, background and memory registers as named constants.
 #include <cstdio>
 #include <string>
 
 #include "core/messages.h"
+#include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
@@ -28,6 +29,10 @@ const assembler_dialect dialects[] = {
     {"dasm",    ";",  "dc.b",  "%s\n",  "%-16s = %s"},
 };
 constexpr std::size_t dialect_count = sizeof dialects / sizeof dialects[0];
+
+// A row longer than this goes on over several lines: dasm takes lines of at most 512
+// characters, which 126 values already fill.
+constexpr int values_per_line = 40;
 
 // $D018 with the video matrix at $0400, as the KERNAL sets it: character ROM at $1000 for the
 // upper case/graphics set, $1800 for the lower/upper case set.
@@ -54,22 +59,24 @@ void put_constant(std::FILE *out, const assembler_dialect &d, const char *name,
     std::fputc('\n', out);
 }
 
-// One block: the label, then a line of `inwidth` bytes for each row of the frame.
+// One block: the label, then a line of bytes for each row of the frame (several for a row of
+// more than values_per_line cells).
 void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
                const unsigned char *cells)
 {
     const std::string label = std::string(kind) + "_" + std::to_string(frame);
     std::fprintf(out, d.label, label.c_str());
-    for (int row = 0; row < inheight; row++) {
-        std::string line = std::string("\t") + d.data + " ";
-        for (int column = 0; column < inwidth; column++) {
-            if (column > 0)
-                line += ',';
-            line += hex_byte(cells[static_cast<std::size_t>(row) * inwidth + column]);
+    for (int row = 0; row < inheight; row++)
+        for (int first = 0; first < inwidth; first += values_per_line) {
+            std::string line = std::string("\t") + d.data + " ";
+            for (int column = first; column < inwidth && column < first + values_per_line; column++) {
+                if (column > first)
+                    line += ',';
+                line += hex_byte(cells[static_cast<std::size_t>(row) * inwidth + column]);
+            }
+            line += '\n';
+            std::fputs(line.c_str(), out);
         }
-        line += '\n';
-        std::fputs(line.c_str(), out);
-    }
 }
 
 }  // namespace
@@ -81,16 +88,7 @@ const char *assembler_name(std::size_t i)
 
 int set_assembler(const char *name)
 {
-    for (std::size_t i = 0; i < dialect_count; i++)
-        if (std::string(name) == dialects[i].name) {
-            assemblerindex = static_cast<int>(i);
-            return result_ok;
-        }
-    std::string known;
-    for (std::size_t i = 0; i < dialect_count; i++)
-        known += std::string(i > 0 ? ", " : "") + dialects[i].name;
-    std::fprintf(stderr, "warning: unknown assembler '%s' (known: %s), keeping %s\n", name,
-                 known.c_str(), dialects[assemblerindex].name);
+    choose_by_name("assembler", name, dialect_count, assembler_name, assemblerindex);
     return result_ok;
 }
 
@@ -102,6 +100,7 @@ int save_asm(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_frames_not_merged(path);
     const assembler_dialect &d = dialects[assemblerindex];
     const char *set_name = inchar == 1 ? "lower/upper case" : "upper case/graphics";
     std::fprintf(out.stream, "%s %dx%d cells, %d frame%s, %s set; written by glyphor for %s\n",

@@ -7,15 +7,16 @@
 #include <array>
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "c64/c64.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
 #include "image/fit_workers.h"
-#include "core/palettes.h"
 
 namespace {
 
@@ -128,13 +129,89 @@ void least_other(const colour_lanes &drawn, const colour_lanes &behind, colour_l
     colour.lane[first] = second;
 }
 
+// The same with the cost of the cell's mix of colours: least[b] = behind[b] + the smallest
+// drawn[f] + mix[f * 16 + b] over the colours f != b.
+void least_with_mix(const colour_lanes &drawn, const colour_lanes &behind, const cost *mix,
+                    colour_lanes &least, colour_lanes &colour)
+{
+    for (int b = 0; b < c64_colors; b++) {
+        cost best = INT32_MAX;
+        int pick = 0;
+        for (int f = 0; f < c64_colors; f++) {
+            const cost c = drawn.lane[f] + mix[f * c64_colors + b];
+            if (f != b && c < best) {
+                best = c;
+                pick = f;
+            }
+        }
+        least.lane[b] = best + behind.lane[b];
+        colour.lane[b] = pick;
+    }
+}
+
 // For every background and set: a cell's least cost, and the code and colour that give it.
 struct cell_choice {
     cost error[charsets][c64_colors];
     std::int32_t pick[charsets][c64_colors];  // code << pick_code_shift | colour
 };
 
-void fit_cell(const fit_target &target, int cell, cell_choice &choice)
+constexpr int cell_area = cell_pixels * cell_pixels;
+constexpr std::size_t mix_count = (cell_area + 1) * c64_colors * c64_colors;
+// The perceptual fit's weight of a cell's average colour against its pixels': each cell pays
+// this share of 64 pixels' Delta E*ab between the average colour it draws and the picture's
+// average there. Enough to mix colours where no one colour is near (a night sky of dark blue
+// and black, not bright blue), too little to blur edges.
+constexpr double mix_weight = 0.06;
+
+// The Lab colour of a cell whose glyph sets n of its 64 pixels in colour f and leaves the rest
+// in b, mixed in linear light: mixes[(n * 16 + f) * 16 + b].
+std::vector<lab_colour> mixes_of(const fit_target &target)
+{
+    std::vector<lab_colour> mixes(mix_count);
+    for (int n = 0; n <= cell_area; n++)
+        for (int f = 0; f < c64_colors; f++)
+            for (int b = 0; b < c64_colors; b++) {
+                double linear[3];
+                for (int c = 0; c < 3; c++)
+                    linear[c] = (n * target.palette_linear[f][c] + (cell_area - n) * target.palette_linear[b][c]) / cell_area;
+                mixes[(static_cast<std::size_t>(n) * c64_colors + f) * c64_colors + b] = lab_of_linear(linear);
+            }
+    return mixes;
+}
+
+// Whether the perceptual fit may draw `code`: blocks, lines and dither patterns, never a
+// letter, digit or punctuation mark.
+bool is_graphic(int set, int code)
+{
+    const int plain = code & 0x7f;
+    return plain == blank_code || (set == 0 ? plain >= 64 : plain >= 96);
+}
+
+int coverage(const glyph_rows &rows)
+{
+    int n = 0;
+    for (unsigned char row : rows)
+        n += __builtin_popcount(row);
+    return n;
+}
+
+// What each mix of colours costs in `cell` (indexed as mixes_of's): its share of the distance
+// to the picture's average there.
+void cell_mix_costs(const fit_target &target, const std::vector<lab_colour> &mixes, int cell,
+                    std::array<cost, mix_count> &costs)
+{
+    const float *linear = &target.cell_linear[static_cast<std::size_t>(cell) * 3];
+    const double mean[3] = {linear[0], linear[1], linear[2]};
+    const lab_colour want = lab_of_linear(mean);
+    for (std::size_t i = 0; i < mix_count; i++) {
+        const double dl = mixes[i].l - want.l, da = mixes[i].a - want.a, db = mixes[i].b - want.b;
+        costs[i] = static_cast<cost>(std::lround(mix_weight * cell_area * fit_cost_units *
+                                                 std::sqrt(dl * dl + da * da + db * db)));
+    }
+}
+
+void fit_cell(const fit_target &target, const std::vector<lab_colour> &mixes, int cell,
+              cell_choice &choice)
 {
     const glyph_shapes &glyphs = chargen_shapes();
     const std::size_t width = static_cast<std::size_t>(target.columns) * cell_pixels;
@@ -162,6 +239,10 @@ void fit_cell(const fit_target &target, int cell, cell_choice &choice)
                 whole.lane[k] += sums[half_row_patterns - 1].lane[k];
         }
 
+    // On the stack (66 KB), so that the workers' heaps do not grow.
+    std::array<cost, mix_count> mix_costs;
+    if (target.method == fit_method::perceptual)
+        cell_mix_costs(target, mixes, cell, mix_costs);
     std::vector<shape_costs> shapes(glyphs.shapes.size());
     for (std::size_t s = 0; s < shapes.size(); s++) {
         colour_lanes set_pixels{};
@@ -174,8 +255,17 @@ void fit_cell(const fit_target &target, int cell, cell_choice &choice)
         colour_lanes clear_pixels;
         for (int k = 0; k < c64_colors; k++)
             clear_pixels.lane[k] = whole.lane[k] - set_pixels.lane[k];
-        least_other(set_pixels, clear_pixels, shapes[s].error, shapes[s].colour);
-        least_other(clear_pixels, set_pixels, shapes[s].inverse_error, shapes[s].inverse_colour);
+        if (target.method == fit_method::exact) {
+            least_other(set_pixels, clear_pixels, shapes[s].error, shapes[s].colour);
+            least_other(clear_pixels, set_pixels, shapes[s].inverse_error, shapes[s].inverse_colour);
+        } else {
+            const int n = coverage(glyphs.shapes[s]);
+            least_with_mix(set_pixels, clear_pixels, mix_costs.data() + n * c64_colors * c64_colors,
+                           shapes[s].error, shapes[s].colour);
+            least_with_mix(clear_pixels, set_pixels,
+                           mix_costs.data() + (cell_area - n) * c64_colors * c64_colors,
+                           shapes[s].inverse_error, shapes[s].inverse_colour);
+        }
     }
 
     for (int set = 0; set < charsets; set++) {
@@ -183,6 +273,8 @@ void fit_cell(const fit_target &target, int cell, cell_choice &choice)
         for (cost &lane : best.lane)
             lane = INT32_MAX;
         for (const code_entry &entry : glyphs.codes[set]) {
+            if (target.method == fit_method::perceptual && !is_graphic(set, entry.code))
+                continue;
             const shape_costs &shape = shapes[static_cast<std::size_t>(entry.shape)];
             const colour_lanes &error = entry.inverse ? shape.inverse_error : shape.error;
             const colour_lanes &colour = entry.inverse ? shape.inverse_colour : shape.colour;
@@ -206,12 +298,15 @@ fitted_screen fit_screen(const fit_target &target, int threads)
 {
     assert(target.rows >= 1 && target.rows <= screen_rows && target.columns >= 1 &&
            target.first_column >= 0 && target.first_column + target.columns <= screen_columns);
+    assert(target.charset < charsets && target.background < c64_colors);
     assert(target.costs.size() == static_cast<std::size_t>(target.rows) * target.columns *
                                       cell_pixels * cell_pixels * c64_colors);
     const int cells = target.rows * target.columns;
     std::vector<cell_choice> choices(static_cast<std::size_t>(cells));
+    const std::vector<lab_colour> mixes =
+        target.method == fit_method::perceptual ? mixes_of(target) : std::vector<lab_colour>{};
     share_out(threads, cells, [&](int cell) {
-        fit_cell(target, cell, choices[static_cast<std::size_t>(cell)]);
+        fit_cell(target, mixes, cell, choices[static_cast<std::size_t>(cell)]);
     });
 
     long long totals[charsets][c64_colors] = {};
@@ -226,6 +321,10 @@ fitted_screen fit_screen(const fit_target &target, int threads)
                 screen.charset = set;
                 screen.background = k;
             }
+    if (target.charset >= 0 && target.background >= 0) {
+        screen.charset = target.charset;
+        screen.background = target.background;
+    }
 
     screen.rows = target.rows;
     screen.error = static_cast<double>(totals[screen.charset][screen.background]) / fit_cost_units;
@@ -251,9 +350,9 @@ fitted_screen fit_screen(const fit_target &target, int threads)
     return screen;
 }
 
-fitted_screen best_fit(const picture &source, int threads)
+fitted_screen best_fit(const picture &source, const fit_request &request, int threads)
 {
     if (source.width < 1 || source.height < 1)
         return {};
-    return fit_screen(scale_for_fit(source, threads), threads);
+    return fit_screen(scale_for_fit(source, request, threads), threads);
 }

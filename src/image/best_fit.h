@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/palettes.h"
+#include "image/best_fit_cost.h"
 #include "image/picture.h"
 
 // The PETSCII screen chosen for a picture: 40 columns, `rows` rows.
@@ -14,34 +16,46 @@ struct fitted_screen {
     int background = 0;                 // colour index 0-15
     std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
     std::vector<unsigned char> colors;  // 40 x rows colour indices 0-15
-    double error = 0;                   // sum over the drawn pixels of the squared CIE76
-                                        // distance (Delta E*ab squared), costs rounded to
+    double error = 0;                   // sum over the drawn pixels of the method's cost
+                                        // (for exact, Delta E*ab squared), costs rounded to
                                         // 1/fit_cost_units
+};
+
+// How to fit: the method, and the colours the screen will be seen in.
+struct fit_request {
+    fit_method method = fit_methods[0].method;
+    const unsigned char (*palette)[3] = palettes[measured_palette].rgb;
+    // Both 0 or more: the screen's set and background are these, not chosen (the later frames
+    // of an animation keep the first frame's, so that what stays still stays the same).
+    int charset = -1;
+    int background = -1;
 };
 
 // The screen that draws `source` with the least error: background, character set and every
 // cell's code and colour chosen together, on `threads` workers (at least 1). A picture without
 // pixels gives a screen of 0 rows.
-fitted_screen best_fit(const picture &source, int threads);
+fitted_screen best_fit(const picture &source, const fit_request &request, int threads);
 
 // --- the two steps of best_fit, which the tests and the benchmark drive one by one ----------
 
-// Costs are squared CIE76 distances times fit_cost_units, rounded to whole numbers once, so
-// that sums are exact and the same whatever the order they are added in.
-constexpr int fit_cost_units = 64;
-
 // The picture scaled onto the screen, as the cost of drawing each of its pixels in each of the
-// 16 colours of glyphor's palette (cbmcolors).
+// 16 colours of the palette fitted against.
 struct fit_target {
     int rows = 0;                     // text rows, 1-25
     int first_column = 0;             // blank cells left of the picture
     int columns = 0;                  // cells the picture covers; the cells right of it are blank
     std::vector<std::int32_t> costs;  // (8 x columns) x (8 x rows) pixels, row by row, 16 each
+    fit_method method = fit_method::exact;
+    int charset = -1, background = -1;  // as in fit_request
+    // perceptual only: each cell's average in linear light (red, green, blue), cell by cell,
+    // and the colours of the palette in linear light
+    std::vector<float> cell_linear;
+    float palette_linear[c64_colors][3] = {};
 };
 
 // Scales `source` (at least 1 x 1 pixels) to fit inside 40 x 25 cells keeping its aspect
 // ratio, by area averaging in linear light, and works out every pixel's costs.
-fit_target scale_for_fit(const picture &source, int threads);
+fit_target scale_for_fit(const picture &source, const fit_request &request, int threads);
 
 // The screen with the least total cost for `target`: exact, and the same for every number of
 // threads. Ties go to the lower screen code, then the lower colour; between backgrounds and

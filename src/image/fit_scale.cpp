@@ -1,23 +1,20 @@
 // The best fit's first step: the picture area-averaged in linear light onto the screen's
-// pixels, and each pixel's cost in every colour of glyphor's palette.
+// pixels, and each pixel's cost in every colour of the palette fitted against.
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 
+#include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
+#include "image/best_fit_cost.h"
 #include "image/fit_workers.h"
-#include "core/palettes.h"
 
 namespace {
 
 constexpr int cell_pixels = 8;
 constexpr int channels = 3;  // red, green, blue
-
-struct lab_colour {
-    double l, a, b;
-};
 
 double linear_of_srgb(double value)
 {
@@ -36,39 +33,13 @@ const std::array<double, 256> &linear_table()
     return table;
 }
 
-// Linear sRGB to CIE XYZ (D65).
-constexpr double to_xyz[3][3] = {
-    {0.4124564, 0.3575761, 0.1804375},
-    {0.2126729, 0.7151522, 0.0721750},
-    {0.0193339, 0.1191920, 0.9503041},
-};
-
-double lab_curve(double t)
-{
-    constexpr double delta = 6.0 / 29.0;
-    return t > delta * delta * delta ? std::cbrt(t) : t / (3 * delta * delta) + 4.0 / 29.0;
-}
-
-// CIE L*a*b* of a linear sRGB colour. The white point is the matrix's white (the sum of each
-// row), so that sRGB white is exactly L* 100, a* 0, b* 0.
-lab_colour lab_of_linear(const double (&rgb)[channels])
-{
-    double f[3];
-    for (int i = 0; i < 3; i++) {
-        const double *row = to_xyz[i];
-        f[i] = lab_curve((row[0] * rgb[0] + row[1] * rgb[1] + row[2] * rgb[2]) /
-                         (row[0] + row[1] + row[2]));
-    }
-    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
-}
-
-std::array<lab_colour, c64_colors> palette_lab()
+std::array<lab_colour, c64_colors> palette_lab(const unsigned char (*palette)[channels])
 {
     std::array<lab_colour, c64_colors> lab{};
     for (int k = 0; k < c64_colors; k++) {
         double rgb[channels];
         for (int c = 0; c < channels; c++)
-            rgb[c] = linear_table()[cbmcolors[k][c]];
+            rgb[c] = linear_table()[palette[k][c]];
         lab[k] = lab_of_linear(rgb);
     }
     return lab;
@@ -153,7 +124,7 @@ void add_source_row(const picture &source, int y, const axis_weights &across, do
 
 }  // namespace
 
-fit_target scale_for_fit(const picture &source, int threads)
+fit_target scale_for_fit(const picture &source, const fit_request &request, int threads)
 {
     assert(source.width > 0 && source.height > 0 &&
            source.rgb.size() >= static_cast<std::size_t>(source.width) * source.height * channels);
@@ -162,8 +133,16 @@ fit_target scale_for_fit(const picture &source, int threads)
     const int height = target.rows * cell_pixels;
     const axis_weights across = weights_for(source.width, width);
     const axis_weights down = weights_for(source.height, height);
-    const std::array<lab_colour, c64_colors> palette = palette_lab();
+    const std::array<lab_colour, c64_colors> palette = palette_lab(request.palette);
     target.costs.resize(static_cast<std::size_t>(width) * height * c64_colors);
+    target.method = request.method;
+    target.charset = request.charset;
+    target.background = request.background;
+    for (int k = 0; k < c64_colors; k++)
+        for (int c = 0; c < channels; c++)
+            target.palette_linear[k][c] = static_cast<float>(linear_table()[request.palette[k][c]]);
+    // Each pixel row's share of its cells' averages, added up once all rows are done.
+    std::vector<double> row_cells(static_cast<std::size_t>(height) * target.columns * channels);
 
     share_out(threads, height, [&](int y) {
         std::vector<double> sums(static_cast<std::size_t>(width) * channels, 0.0);
@@ -178,16 +157,18 @@ fit_target scale_for_fit(const picture &source, int threads)
         for (int x = 0; x < width; x++, cost += c64_colors) {
             const double linear[channels] = {sums[x * channels], sums[x * channels + 1],
                                              sums[x * channels + 2]};
-            const lab_colour lab = lab_of_linear(linear);
-            for (int k = 0; k < c64_colors; k++) {
-                const double dl = lab.l - palette[k].l, da = lab.a - palette[k].a,
-                             db = lab.b - palette[k].b;
-                // At most about 90,000 (L* 0-100, a* and b* within +-128) times 64: the sum
-                // of two whole cells' costs still stays far inside 32 bits.
-                cost[k] = static_cast<std::int32_t>(
-                    std::lround((dl * dl + da * da + db * db) * fit_cost_units));
-            }
+            pixel_costs(request.method, lab_of_linear(linear), palette.data(), cost);
+            double *cell = &row_cells[(static_cast<std::size_t>(y) * target.columns + x / cell_pixels) * channels];
+            for (int c = 0; c < channels; c++)
+                cell[c] += linear[c];
         }
     });
+    target.cell_linear.assign(static_cast<std::size_t>(target.rows) * target.columns * channels, 0);
+    for (int y = 0; y < height; y++)
+        for (int column = 0; column < target.columns; column++)
+            for (int c = 0; c < channels; c++)
+                target.cell_linear[(static_cast<std::size_t>(y / cell_pixels) * target.columns + column) * channels + c] +=
+                    static_cast<float>(row_cells[(static_cast<std::size_t>(y) * target.columns + column) * channels + c] /
+                                       (cell_pixels * cell_pixels));
     return target;
 }

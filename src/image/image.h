@@ -17,3 +17,5 @@
 int set_border(const char *);
 int set_scale(const char *number);
 int set_palette(const char *name);
+// The method of the best fits of --load-image after it.
+int set_fit(const char *name);

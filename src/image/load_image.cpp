@@ -9,12 +9,12 @@
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "image/decode.h"
 #include "image/image.h"
-#include "core/palettes.h"
 #include "image/screen_match.h"
 
 namespace {
@@ -57,11 +57,14 @@ void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
 void add_frame(loaded_frames &loaded, const picture &frame)
 {
     if (loaded.frames == 0) {
-        recovered_screen screen = recover_screen(frame);
+        const recovered_screen screen = recover_screen(frame);
         loaded.exact = screen.is_screen;
         if (screen.is_screen) {
             loaded.layout = screen.layout;
             loaded.rows = screen.layout.rows;
+            loaded.inexact += screen.inexact;
+            add_cells(loaded, screen.codes, screen.colors);
+            return;
         }
     }
     if (loaded.exact) {
@@ -70,7 +73,12 @@ void add_frame(loaded_frames &loaded, const picture &frame)
         add_cells(loaded, screen.codes, screen.colors);
         return;
     }
-    const fitted_screen fit = best_fit(frame, gif_cores());
+    fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
+    if (loaded.frames > 0) {  // the store has one set and background for all frames
+        request.charset = loaded.layout.charset;
+        request.background = loaded.layout.background;
+    }
+    const fitted_screen fit = best_fit(frame, request, gif_cores());
     if (loaded.frames == 0) {
         loaded.rows = fit.rows;
         loaded.layout.charset = fit.charset;
@@ -157,19 +165,34 @@ std::FILE *rewindable(std::FILE *file, input_content &held, std::string &error)
     return memory;
 }
 
+// The scale a load names: whole, or the factor of a resized picture to two decimals ("1.25",
+// "3.7").
+std::string scale_text(const screen_layout &layout)
+{
+    if (layout.resample < 0)
+        return std::to_string(layout.scale);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", layout.factor);
+    std::string shown = text;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.')
+        shown.pop_back();
+    return shown;
+}
+
 void report(const char *path, const loaded_frames &loaded)
 {
     char frames[32] = "";
     if (loaded.frames > 1)
         std::snprintf(frames, sizeof frames, ", %d frames", loaded.frames);
     if (!loaded.exact) {
-        progress(path, "loaded %dx%d screen%s (best fit, error %.0f)\n", screen_columns,
-                 loaded.rows, frames, loaded.error);
+        progress(path, "loaded %dx%d screen%s (best fit, %s palette, error %.0f)\n",
+                 screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
         return;
     }
     const screen_layout &layout = loaded.layout;
-    progress(path, "loaded %dx%d screen%s (exact, %s palette, scale %d%s)\n", screen_columns,
-             loaded.rows, frames, palettes[layout.palette].name, layout.scale,
+    progress(path, "loaded %dx%d screen%s (exact, %s palette, scale %s%s)\n", screen_columns,
+             loaded.rows, frames, palettes[layout.palette].name, scale_text(layout).c_str(),
              layout.border >= 0 ? ", border" : "");
     if (loaded.inexact > 0)
         warning(path, "warning: %d cells not exact, drawn as their best fit\n", loaded.inexact);

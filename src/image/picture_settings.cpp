@@ -1,13 +1,13 @@
 // How the PNG and GIF saves draw: in the border or not, how large, in which colours. None of
 // these options names a file, so their warnings are plain lines.
 #include <cstdio>
-#include <string>
 
 #include "core/options.h"
 #include "core/output.h"
-#include "core/store.h"
-#include "image/image.h"
 #include "core/palettes.h"
+#include "core/store.h"
+#include "image/best_fit_cost.h"
+#include "image/image.h"
 
 namespace {
 
@@ -34,15 +34,15 @@ int set_scale(const char *number)
 
 int set_palette(const char *name)
 {
-    const named_palette *palette = find_palette(name);
-    if (palette != nullptr) {
-        paletteindex = static_cast<int>(palette - palettes);
-        return result_ok;
-    }
-    std::string known;
-    for (std::size_t i = 0; i < palette_count; i++)
-        known += std::string(i > 0 ? ", " : "") + palettes[i].name;
-    std::fprintf(stderr, "warning: unknown palette '%s' (known: %s), keeping %s\n", name,
-                 known.c_str(), palettes[paletteindex].name);
+    if (choose_by_name("palette", name, palette_count,
+                       [](std::size_t i) { return palettes[i].name; }, paletteindex))
+        fitpaletteindex = paletteindex;
+    return result_ok;
+}
+
+int set_fit(const char *name)
+{
+    choose_by_name("fit", name, static_cast<std::size_t>(fit_method_count),
+                   [](std::size_t i) { return fit_methods[i].name; }, fitmethodindex);
     return result_ok;
 }

@@ -10,10 +10,10 @@
 
 #include "core/messages.h"
 #include "core/output.h"
+#include "core/palettes.h"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/image.h"
-#include "core/palettes.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "c64/c64.h"
 #include "core/palettes.h"
+#include "image/screen_match_resized.h"
 
 namespace {
 
@@ -534,12 +535,7 @@ std::vector<int> colours_by_frequency(pixel_grid &grid, const screen_layout &lay
         for (int x = 0; x < text_width; x++)
             counts[p[x]]++;
     });
-    std::vector<int> order;
-    for (int c = 0; c < c64_colors; c++)
-        if (counts[c] > 0)
-            order.push_back(c);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
-    return order;
+    return colours_by_count(counts);
 }
 
 // Every cell's code and colour for the layout's background and set. `whole` holds the scans of
@@ -624,7 +620,10 @@ bool fits_screen(int width, int height)
 
 }  // namespace
 
-recovered_screen recover_screen(const picture &source)
+namespace {
+
+// Whole scales first: they are the common case, and the fastest to find.
+recovered_screen recover_whole_scale(const picture &source)
 {
     recovered_screen none;
     if (source.width < text_width || source.height < cell_pixels)
@@ -666,8 +665,28 @@ recovered_screen recover_screen(const picture &source)
     return none;
 }
 
+}  // namespace
+
+std::vector<int> colours_by_count(const long long *counts)
+{
+    std::vector<int> order;
+    for (int c = 0; c < c64_colors; c++)
+        if (counts[c] > 0)
+            order.push_back(c);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return counts[a] > counts[b]; });
+    return order;
+}
+
+recovered_screen recover_screen(const picture &source)
+{
+    recovered_screen screen = recover_whole_scale(source);
+    return screen.is_screen ? screen : recover_resized(source);
+}
+
 recovered_screen recover_with_layout(const picture &source, const screen_layout &layout)
 {
+    if (layout.resample >= 0)
+        return recover_resized_with_layout(source, layout);
     recovered_screen none;
     const int scale = layout.scale;
     if (source.width % scale != 0 || source.height % scale != 0 ||

@@ -11,13 +11,19 @@
 // Where and how a picture shows its text screen.
 struct screen_layout {
     int palette = 0;      // index into palettes[]
-    int scale = 1;        // picture pixels per C64 pixel, 1-8
+    int scale = 1;        // picture pixels per C64 pixel, 1-8; 0 when resampled
     int left = 0;         // text area origin, in C64 pixels
     int top = 0;
     int rows = 0;         // text rows
     int border = -1;      // border colour index, -1 when the picture has no border
     int charset = 0;      // 0 upper case/graphics, 1 lower/upper case
     int background = 0;   // colour index
+    // Of a resampled picture: the kernel (an index of the resampler's own), the size of the
+    // picture before it was resized (C64 pixels, border included) and the factor across.
+    int resample = -1;
+    int source_width = 0;
+    int source_height = 0;
+    double factor = 1;
 };
 
 struct recovered_screen {

@@ -46,6 +46,7 @@
 
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "petscii/seq_tour.h"
 
 namespace {
 
@@ -227,11 +228,11 @@ gap gap_between(int from, int to)
 {
     gap g;
     g.move = move_cost(from, to);
-    // Returns down to the target's row, and one return past it (cursor up back) where the
-    // screen does not scroll.
+    // Returns down to the target's row, and past it (cursor up back), where the screen does not
+    // scroll.
     int start = next_line_start(row_of(from));
     const int last_start = plan.tall ? row_of(to) : row_of(to) + 2;
-    for (int k = 1; start <= last_start && start <= plan.lowest_row; k++) {
+    for (int k = 1; (start <= last_start || k == 1) && start <= plan.lowest_row; k++) {
         const int cost = k + move_cost(start * screen_columns, to);
         if (cost < g.by_return) {
             g.by_return = cost;
@@ -492,7 +493,8 @@ bool quote_delete_holds(int at)
 // printed alone: it closes quote mode itself, if it looks as the state prints.
 bool quote_reprint_holds(int at)
 {
-    if (row_of(at) >= plan.rows || row_of(at) > plan.lowest_row)
+    // A cell still to be printed would show its new look before the model knows it.
+    if (row_of(at) >= plan.rows || row_of(at) > plan.lowest_row || differs(target_at(at)))
         return false;
     if (column_of(at) == last_column) {
         const int row = row_of(at);
@@ -540,6 +542,15 @@ int close_quote(int state, int at, int next, closing how, int *after, int *curso
     int cost = 0;
     int open = state;
     for (int p = at;; p++) {
+        if (p == next && p > at) {
+            // Walked up to the next cell: a quote and cursor left close before it.
+            if (column_of(p) == last_column && tail_row(row_of(p)))
+                return no_path;
+            if (out != nullptr)
+                out->insert(out->end(), {petscii_quote, petscii_cursor_left});
+            *after = closed(open);
+            return cost + closing_bytes;
+        }
         if (!quote_reprint_holds(p))
             return no_path;
         const target t = target_at(p);
@@ -601,8 +612,13 @@ void show_printed(const target &t)
 int tail_for(int row, const std::vector<bool> &print)
 {
     const int l = row * screen_columns + last_column;
-    if (!print[static_cast<std::size_t>(l)] &&
-        !(print[static_cast<std::size_t>(l - 1)] && is_quote(target_at(l - 1).s)))
+    const bool n_quote = is_quote(target_at(l - 1).s);
+    // A quote printed in either cell left of the last leaves quote mode on before a quote or
+    // the last column, where it cannot be closed.
+    const bool quote_before = n_quote && (print[static_cast<std::size_t>(l - 1)] ||
+                                          (print[static_cast<std::size_t>(l - 2)] &&
+                                           is_quote(target_at(l - 2).s)));
+    if (!print[static_cast<std::size_t>(l)] && !quote_before)
         return no_tail;
     if (is_quote(target_at(l - 1).s))
         return is_quote(target_at(l - 2).s) && !same_look(target_at(l - 2), target_at(l - 1)) &&
@@ -714,54 +730,10 @@ int ending_cost(int state, int at, closing *how)
     return best;
 }
 
-}  // namespace
-
-void seq_shortest_begin(int rows)
+// Appends the bytes of the cells printed in the list's order, and leaves the model as they
+// leave the screen; false, with the model as it was, when no way was found.
+bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &out)
 {
-    model.rows = rows > screen_rows ? rows : screen_rows;
-    const std::size_t cells = static_cast<std::size_t>(model.rows + 1) * screen_columns;
-    model.glyph.assign(cells, blank_code);
-    model.colour.assign(cells, unknown);
-    model.continues.assign(static_cast<std::size_t>(model.rows) + 3, false);
-    model.reverse = unknown;
-    model.text_colour = unknown;
-}
-
-void seq_shortest_clear()
-{
-    const int reverse = model.reverse;
-    const int text_colour = model.text_colour;
-    seq_shortest_begin(model.rows);
-    model.reverse = reverse;
-    model.text_colour = text_colour;
-}
-
-void seq_shortest_forget_state()
-{
-    model.reverse = unknown;
-    model.text_colour = unknown;
-}
-
-bool seq_shortest_supported(int rows, bool animation)
-{
-    return inwidth == screen_columns && rows >= 0 && (!animation || rows <= screen_rows);
-}
-
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
-                        bool tour)
-{
-    plan.first_cell = static_cast<long long>(first) * screen_columns;
-    plan.rows = end - first;
-    plan.blank_first_row = blank_first_row;
-    plan.tall = plan.rows > screen_rows;
-    plan.lowest_row = model.rows - 1;
-    plan.tail_rows = {plan.rows == model.rows ? model.rows - 1 : -1,
-                      plan.tall ? plan.rows - screen_rows - 1 : -1};
-    std::vector<target> list = cells_to_print();
-    if (list.empty() && !plan.tall)
-        return true;
-    (void)tour;
-
     // Forward pass: the cheapest cost of every state after each cell, with the gap paths
     // computed on the logical lines as the cells before have left them.
     const screen_model before = model;
@@ -774,12 +746,16 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
         const target &t = list[j];
         std::array<int, states> next;
         next.fill(no_path);
-        const std::array<gap, 2> gaps = {gap_between(at, t.position),
-                                         gap_between(at + 1, t.position)};
+        bool quoted = false;  // some state has quote mode on: closings may move the cursor on
+        for (int s = attribute_states; s < states && !quoted; s++)
+            quoted = run.cost[static_cast<std::size_t>(s)] < no_path;
+        const gap from_here = gap_between(at, t.position);
+        const std::array<gap, 2> gaps = {from_here, quoted ? gap_between(at + 1, t.position) : from_here};
         for (int s = 0; s < states; s++) {
             if (run.cost[static_cast<std::size_t>(s)] >= no_path)
                 continue;
-            for (int how = 0; how < closing_kinds; how++)
+            const int closings = quote_of(s) ? closing_kinds : 1;
+            for (int how = 0; how < closings; how++)
                 relax(run, j, s, at, static_cast<closing>(how), t, gaps, next);
         }
         run.cost = next;
@@ -853,5 +829,178 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
     model = after_frame;
     model.reverse = reverse_of(state);
     model.text_colour = colour_of(state);
+    return true;
+}
+
+// ---- the order of a frame's cells ----
+
+// returns_to[a][b]: returns from row a that land on the start of row b (no_path if none).
+std::vector<std::vector<int>> line_returns()
+{
+    std::vector<std::vector<int>> to(static_cast<std::size_t>(plan.lowest_row) + 1,
+                                     std::vector<int>(static_cast<std::size_t>(plan.lowest_row) + 1, no_path));
+    for (int a = 0; a <= plan.lowest_row; a++) {
+        int k = 1;
+        for (int r = next_line_start(a); r <= plan.lowest_row; r = next_line_start(r), k++)
+            to[static_cast<std::size_t>(a)][static_cast<std::size_t>(r)] = k;
+    }
+    return to;
+}
+
+// What the search will roughly pay from one cell to the next: the way across (cursor keys or
+// returns first), the reverse and colour codes of a change of look, and closing quote mode.
+int tour_step(const std::vector<std::vector<int>> &returns, int exit, int exit_state,
+              bool quote, const target &to)
+{
+    int way = move_cost(exit, to.position);
+    const int row = row_of(exit) > plan.lowest_row ? plan.lowest_row : row_of(exit);
+    for (int r = row_of(to.position) - 1; r <= row_of(to.position) + 1; r++)
+        if (r >= 0 && r <= plan.lowest_row) {
+            const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
+            if (k < no_path)
+                way = std::min(way, k + move_cost(r * screen_columns, to.position));
+        }
+    int after = 0;
+    const int look = attribute_cost(exit_state, to, &after);
+    return way + look + (quote && exit != to.position ? closing_bytes : 0);
+}
+
+constexpr std::size_t toured_cells = 200;  // frames of more cells to print are not toured
+constexpr int full_near_lists = 48;  // frames of up to this many cells try every cell next
+constexpr int near_places = 8;       // otherwise the cheapest of those close by
+constexpr int near_rows = 2;         // close by: this many rows up or down
+constexpr int near_columns = 6;      // and this many columns left or right
+
+std::vector<target> toured(const std::vector<target> &list)
+{
+    const int n = static_cast<int>(list.size());
+    const std::vector<std::vector<int>> returns = line_returns();
+    std::vector<int> exits(static_cast<std::size_t>(n));
+    std::vector<int> exit_states(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++) {
+        const target &from = list[static_cast<std::size_t>(i)];
+        attribute_cost(state_of(unknown, unknown), from, &exit_states[static_cast<std::size_t>(i)]);
+        exits[static_cast<std::size_t>(i)] = position_after(from);
+    }
+    const int start_state = state_of(model.reverse, model.text_colour);
+    tour_problem p;
+    p.count = n;
+    p.start = [&](int j) { return tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]); };
+    p.cost = [&](int i, int j) -> long long {
+        if (i == j)
+            return no_path;
+        const target &from = list[static_cast<std::size_t>(i)];
+        return tour_step(returns, exits[static_cast<std::size_t>(i)], exit_states[static_cast<std::size_t>(i)],
+                         from.tail == no_tail && is_quote(from.s), list[static_cast<std::size_t>(j)]);
+    };
+
+    // Near lists: every cell for a few, else the cells in a window around the exit, and the
+    // next ones in reading order, so that no list is empty.
+    std::vector<int> place_at(model.glyph.size(), -1);
+    for (int j = 0; j < n; j++)
+        place_at[static_cast<std::size_t>(list[static_cast<std::size_t>(j)].position)] = j;
+    p.near.resize(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i <= n; i++) {
+        std::vector<int> &near = p.near[static_cast<std::size_t>(i)];
+        const auto price = [&](int j) { return i == n ? p.start(j) : p.cost(i, j); };
+        const int exit = i == n ? 0 : exits[static_cast<std::size_t>(i)];
+        if (n <= full_near_lists) {
+            for (int j = 0; j < n; j++)
+                if (j != i)
+                    near.push_back(j);
+        } else {
+            for (int r = row_of(exit) - near_rows; r <= row_of(exit) + near_rows; r++)
+                for (int c = column_of(exit) - near_columns; c <= column_of(exit) + near_columns; c++) {
+                    const int at = r * screen_columns + c;
+                    if (r >= 0 && r < plan.rows && c >= 0 && c < screen_columns &&
+                        place_at[static_cast<std::size_t>(at)] >= 0 && place_at[static_cast<std::size_t>(at)] != i)
+                        near.push_back(place_at[static_cast<std::size_t>(at)]);
+                }
+            for (int at = exit, found = 0; at < plan.rows * screen_columns && found < near_places; at++)
+                if (place_at[static_cast<std::size_t>(at)] >= 0 && place_at[static_cast<std::size_t>(at)] != i) {
+                    near.push_back(place_at[static_cast<std::size_t>(at)]);
+                    found++;
+                }
+            std::sort(near.begin(), near.end());
+            near.erase(std::unique(near.begin(), near.end()), near.end());
+        }
+        std::vector<std::pair<long long, int>> priced;
+        for (int j : near)
+            priced.push_back({price(j), j});
+        const std::size_t keep = std::min<std::size_t>(n <= full_near_lists ? priced.size() : near_places, priced.size());
+        std::partial_sort(priced.begin(), priced.begin() + static_cast<long>(keep), priced.end());
+        near.clear();
+        for (std::size_t k = 0; k < keep; k++)
+            near.push_back(priced[k].second);
+    }
+    std::vector<target> order;
+    for (int k : short_tour(p))
+        order.push_back(list[static_cast<std::size_t>(k)]);
+    return order;
+}
+
+}  // namespace
+
+void seq_shortest_begin(int rows)
+{
+    model.rows = rows > screen_rows ? rows : screen_rows;
+    const std::size_t cells = static_cast<std::size_t>(model.rows + 1) * screen_columns;
+    model.glyph.assign(cells, blank_code);
+    model.colour.assign(cells, unknown);
+    model.continues.assign(static_cast<std::size_t>(model.rows) + 3, false);
+    model.reverse = unknown;
+    model.text_colour = unknown;
+}
+
+void seq_shortest_clear()
+{
+    const int reverse = model.reverse;
+    const int text_colour = model.text_colour;
+    seq_shortest_begin(model.rows);
+    model.reverse = reverse;
+    model.text_colour = text_colour;
+}
+
+void seq_shortest_forget_state()
+{
+    model.reverse = unknown;
+    model.text_colour = unknown;
+}
+
+bool seq_shortest_supported(int rows, bool animation)
+{
+    return inwidth == screen_columns && rows >= 0 && (!animation || rows <= screen_rows);
+}
+
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
+                        bool tour)
+{
+    plan.first_cell = static_cast<long long>(first) * screen_columns;
+    plan.rows = end - first;
+    plan.blank_first_row = blank_first_row;
+    plan.tall = plan.rows > screen_rows;
+    plan.lowest_row = model.rows - 1;
+    plan.tail_rows = {plan.rows == model.rows ? model.rows - 1 : -1,
+                      plan.tall ? plan.rows - screen_rows - 1 : -1};
+    const std::vector<target> list = cells_to_print();
+    if (list.empty() && !plan.tall)
+        return true;
+    // Frames that change most of the screen are printed in reading order, which is then as good
+    // as a tour and far quicker to find.
+    if (!tour || plan.tall || list.size() < 2 || list.size() > toured_cells)
+        return encode_list(list, out);
+    // The tour is a good order but no proven one: reading order is kept where it is shorter.
+    const screen_model before = model;
+    std::vector<unsigned char> in_reading_order;
+    const bool read = encode_list(list, in_reading_order);
+    screen_model after_reading = model;
+    model = before;
+    std::vector<unsigned char> in_tour;
+    if (!encode_list(toured(list), in_tour) || (read && in_reading_order.size() <= in_tour.size())) {
+        model = std::move(after_reading);
+        out.insert(out.end(), in_reading_order.begin(), in_reading_order.end());
+        return read;
+    }
+    out.insert(out.end(), in_tour.begin(), in_tour.end());
     return true;
 }

@@ -109,11 +109,13 @@ bool show_on_machine(c64test::Machine &machine, const bytes &file, show how, std
 
 // --- the best fit ---------------------------------------------------------------------------
 
-// The PETSCII screen the best fit makes of `photo`, as a C64 shows it (without the border).
+// The PETSCII screen the best fit makes of `photo`, as a C64 shows it (without the border), in
+// the palette it was fitted against.
 bytes best_fit_picture(const picture &photo)
 {
+    const fit_request request;
     const fitted_screen fitted =
-        best_fit(photo, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+        best_fit(photo, request, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
     const bool had_store = screen != nullptr;
     if (!had_store && !store_allocate())
         return {};
@@ -124,7 +126,7 @@ bytes best_fit_picture(const picture &photo)
     if (!had_store)
         store_release();
     shown.resize(static_cast<std::size_t>(picture_width) * fitted.rows * 8);
-    return png_indexed(shown, picture_width, fitted.rows * 8, cbmcolors);
+    return png_indexed(shown, picture_width, fitted.rows * 8, request.palette);
 }
 
 // A folder where the runs find examples/ as in the source tree.

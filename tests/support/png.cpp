@@ -107,7 +107,7 @@ bytes png_file(int width, int height, std::uint8_t depth, std::uint8_t color_typ
 }  // namespace
 
 bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int height,
-                  const unsigned char (&palette)[16][3])
+                  const unsigned char (*palette)[3])
 {
     assert(indices.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     // Each row: its filter byte, then two pixels a byte, the left one in the high nibble.

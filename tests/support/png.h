@@ -11,7 +11,7 @@
 // palette's red, green and blue per index. The pixel data is deflated as stored blocks only:
 // the file is larger than it could be, but needs no compression library.
 bytes png_indexed(const std::vector<std::uint8_t> &indices, int width, int height,
-                  const unsigned char (&palette)[16][3]);
+                  const unsigned char (*palette)[3]);
 
 // One PNG chunk: length, type, data and CRC, for hand-made files.
 bytes png_chunk(const char *type, const bytes &data);
