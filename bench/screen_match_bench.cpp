@@ -1,9 +1,12 @@
 // Exact recovery of emulator screenshots (384 x 272, border, one core): the whole search for
 // layout, palette, background and set, then every cell. Screens of every code in every colour,
 // so that no cell is blank. A screen 3,000 rows tall shows the memory recovery needs beside the
-// picture, whatever its height.
+// picture, whatever its height. Resized screenshots: 125 % bilinear and 250 % by sampling, as
+// a browser or an image tool resizes them, and a thumbnail at half size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/palettes.h"
@@ -44,6 +47,55 @@ void recover(benchmark::State &state, const picture &shot)
     state.counters["extra MiB"] = static_cast<double>(extra) / (1 << 20);
 }
 
+// The picture resized to `factor` as the common tools resample: the pixel whose centre it
+// holds, or (smooth) a triangle of one source pixel, widened by a reduction, both axes.
+picture resized(const picture &in, double factor, bool smooth)
+{
+    const int width = static_cast<int>(std::lround(in.width * factor));
+    const int height = static_cast<int>(std::lround(in.height * factor));
+    picture out{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * height * 3)};
+    const auto weights = [&](int p, int source, int target, std::vector<std::pair<int, double>> &taps) {
+        const double step = static_cast<double>(source) / target, spread = std::max(step, 1.0);
+        const double centre = (p + 0.5) * step;
+        taps.clear();
+        if (!smooth) {
+            taps.push_back({std::min(source - 1, static_cast<int>(centre)), 1.0});
+            return;
+        }
+        double sum = 0;
+        for (int j = std::max(0, static_cast<int>(centre - spread + 0.5));
+             j < std::min(source, static_cast<int>(centre + spread + 0.5)); j++) {
+            const double w = std::max(0.0, 1 - std::fabs((j - centre + 0.5) / spread));
+            taps.push_back({j, w});
+            sum += w;
+        }
+        for (auto &tap : taps)
+            tap.second /= sum;
+    };
+    std::vector<std::pair<int, double>> across, down;
+    for (int y = 0; y < height; y++) {
+        weights(y, in.height, height, down);
+        for (int x = 0; x < width; x++) {
+            weights(x, in.width, width, across);
+            for (int k = 0; k < 3; k++) {
+                double value = 0;
+                for (const auto &[sy, wy] : down)
+                    for (const auto &[sx, wx] : across)
+                        value += wy * wx * in.rgb[(static_cast<std::size_t>(sy) * in.width + sx) * 3 + k];
+                out.rgb[(static_cast<std::size_t>(y) * width + x) * 3 + k] =
+                    static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 255.0)));
+            }
+        }
+    }
+    return out;
+}
+
+void BM_RecoverResizedScreenshot(benchmark::State &state)
+{
+    const double factor = static_cast<double>(state.range(0)) / 100;
+    recover(state, resized(screenshot(25, true, 1), factor, state.range(1) != 0));
+}
+
 void BM_RecoverScreenshot(benchmark::State &state)
 {
     recover(state, screenshot(25, true, static_cast<int>(state.range(0))));
@@ -57,5 +109,8 @@ void BM_RecoverTallScreen(benchmark::State &state)
 
 BENCHMARK(BM_RecoverScreenshot)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecoverTallScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// factor in per cent, smooth (bilinear) or sampled
+BENCHMARK(BM_RecoverResizedScreenshot)->Args({125, 1})->Args({250, 0})->Args({370, 1})->Args({50, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

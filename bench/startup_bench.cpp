@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -19,14 +20,16 @@ namespace {
 struct startup_case {
     const char *label;
     std::vector<std::string> words;  // after the program name
+    const char *output;              // removed after each run, as a batch writes new files
 };
 
 const std::string example = std::string(GLYPHOR_SOURCE_DIR) + "/examples/still.c";
+const char *const saved = "/tmp/glyphor-startup-bench.prg";
 
 const startup_case startup_cases[] = {
-    {"glyphor --version", {"--version"}},
+    {"glyphor --version", {"--version"}, nullptr},
     {"glyphor --load-tovra examples/still.c --save-prg (a small conversion)",
-     {"--load-tovra", example, "--save-prg", "/tmp/glyphor-startup-bench.prg"}},
+     {"--load-tovra", example, "--save-prg", saved}, saved},
 };
 
 // Runs `program` with `words` to its end and returns its wall time in seconds.
@@ -58,6 +61,8 @@ void BM_StartUpBesideTrue(benchmark::State &state)
     for (auto _ : state) {
         truth += run_seconds("/bin/true", {});
         glyphor += run_seconds(GLYPHOR_EXE, c.words);
+        if (c.output != nullptr)
+            std::remove(c.output);
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["glyphor_ms"] = 1000 * glyphor / runs;

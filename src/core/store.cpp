@@ -1,7 +1,10 @@
 #include "core/store.h"
 
+#include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "core/messages.h"
 #include "core/palettes.h"
@@ -53,16 +56,48 @@ void reset_run_state()
     assemblerindex = 0;
 }
 
+// Both buffers share one block of 2 MiB on a 2 MiB boundary, which the kernel can back with a
+// single huge page: filling the store then takes one page fault instead of 500, a millisecond
+// of every run. Screen codes fill its start and colours its end; an inaccessible page before and
+// after it stops a run off either end, and AddressSanitizer is told of the gap between them.
+constexpr std::size_t block_bytes = std::size_t(2) << 20;
+constexpr std::size_t guard_bytes = 4096;
+static_assert(2 * store_bytes <= block_bytes);
+
+// The block with its guard pages around it, or nullptr when memory is short.
+unsigned char *map_block()
+{
+    // Room to find the boundary in, the guards included.
+    const std::size_t reserved = 2 * block_bytes + guard_bytes;
+    void *mapped = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapped), end = start + reserved;
+    const std::uintptr_t block = (start + guard_bytes + block_bytes - 1) & ~(block_bytes - 1);
+    const std::uintptr_t kept_start = block - guard_bytes, kept_end = block + block_bytes + guard_bytes;
+    if (kept_start > start)
+        munmap(mapped, kept_start - start);
+    if (end > kept_end)
+        munmap(reinterpret_cast<void *>(kept_end), end - kept_end);
+    unsigned char *bytes = reinterpret_cast<unsigned char *>(block);
+    if (mprotect(bytes, block_bytes, PROT_READ | PROT_WRITE) != 0) {
+        munmap(bytes - guard_bytes, block_bytes + 2 * guard_bytes);
+        return nullptr;
+    }
+    madvise(bytes, block_bytes, MADV_HUGEPAGE);  // a hint; without huge pages the block still works
+    return bytes;
+}
+
 }  // namespace
 
 bool store_allocate()
 {
-    screen = new (std::nothrow) unsigned char[store_bytes];
-    colors = new (std::nothrow) unsigned char[store_bytes];
-    if (screen == nullptr || colors == nullptr) {
-        store_release();
+    unsigned char *block = map_block();
+    if (block == nullptr)
         return false;
-    }
+    screen = block;
+    colors = block + block_bytes - store_bytes;
+    ASAN_POISON_MEMORY_REGION(screen + store_bytes, colors - (screen + store_bytes));
     std::memset(screen, 32, store_bytes);
     std::memset(colors, 1, store_bytes);
     return true;
@@ -94,8 +129,10 @@ void warn_frames_not_merged(const char *path)
 
 void store_release()
 {
-    delete[] screen;
-    delete[] colors;
+    if (screen != nullptr) {
+        ASAN_UNPOISON_MEMORY_REGION(screen, block_bytes);
+        munmap(screen - guard_bytes, block_bytes + 2 * guard_bytes);
+    }
     screen = nullptr;
     colors = nullptr;
     reset_run_state();

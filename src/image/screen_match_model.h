@@ -1,0 +1,125 @@
+// The model of a resized screenshot that screen_match_resized searches with: the resampling
+// of the common tools (each picture pixel a weighted sum of the C64 pixels around it), an
+// estimate of the picture before it was resized, and the choice of one cell by least squares
+// against every glyph in every colour drawn through the resampling among its neighbours.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/palettes.h"
+#include "image/picture.h"
+
+namespace resized_screen {
+
+constexpr int cell_pixels = 8;
+constexpr int text_columns = 40;
+constexpr int text_width = text_columns * cell_pixels;
+constexpr int blank_code = 32;
+
+// The resampling kernels: 0 samples the nearest pixel, the others blend (bilinear, three
+// bicubics, Lanczos).
+constexpr int kernel_count = 6;
+constexpr int nearest_kernel = 0;
+constexpr int first_guess_kernel = 2;  // a blend between the sharpest and the softest
+
+// One axis of the resampling: each picture pixel's weights over a span of source pixels, and
+// for each source pixel the picture pixels it reaches.
+struct axis_map {
+    std::vector<int> first, count, at;  // per picture pixel; count 0: not compared
+    std::vector<double> weights;
+    std::vector<int> reach_first, reach_last;  // per source pixel, reach_last < reach_first: none
+
+    double weight(int picture, int source) const
+    {
+        const int i = source - first[picture];
+        return i >= 0 && i < count[picture] ? weights[at[picture] + i] : 0.0;
+    }
+};
+
+// Sums of the products of the weights of two source pixels of a cell over the picture
+// pixels: the Gram matrix of one axis of a cell, its row sums, its total, and how far from the
+// diagonal it reaches.
+struct cell_gram {
+    double g[cell_pixels][cell_pixels];
+    double ones[cell_pixels];
+    double total;
+    int band;
+};
+
+// Where the text lies in the picture before it was resized, in C64 pixels.
+struct geometry {
+    int width, height;   // the whole source picture
+    int left, top, rows;
+    int border;          // colour index, -1 none
+};
+
+// Of one kind of column (columns whose Gram matrices are alike share it) and set: every pair
+// of row bytes through the Gram matrix, and each row byte through its row sums.
+struct column_pairs {
+    std::vector<double> pairs, singles;
+};
+
+// The resampling of one geometry and kernel, and the estimate of the whole source picture.
+struct fitter {
+    const picture *source;
+    geometry shape;
+    int palette;
+    int kernel_index;
+    int reach;  // cells around a cell whose pixels its picture pixels may show
+    double rgb[c64_colors][3];
+    axis_map across, down;
+    std::vector<cell_gram> row_grams, column_grams;
+    std::vector<int> column_kind;              // per text column, into column_grams
+    std::vector<column_pairs> pairs[2];        // per column kind
+    std::vector<unsigned char> image;          // source pixels' colour indices
+    std::vector<double> scratch;
+};
+
+// A first estimate of every source pixel: the nearest colour of the picture pixel at its
+// centre; the border in its colour.
+std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, int palette);
+
+// The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
+void make_fitter(fitter &fit, const picture &source, const geometry &shape, int palette, int kernel_index,
+                 const std::vector<unsigned char> &estimate);
+
+// What the picture shows of one cell once the rest of the estimate is taken away: the residual
+// through the resampling's transpose, per source pixel of the cell and channel, its energy and
+// the number of samples (picture pixels times channels) it covers.
+struct cell_residual {
+    double u[cell_pixels][cell_pixels][3];
+    double energy;
+    long long samples;
+};
+
+void residual_of(fitter &fit, int column, int row, cell_residual &res);
+
+// The best drawing of one cell: its code and colour, its squared error over the picture pixels
+// it reaches, how many samples those are, and the error of the next best drawing.
+struct cell_choice {
+    int code = blank_code, colour = 0;
+    double error = 0, next = 0;
+    long long samples = 0;
+};
+
+// The best drawing of the cell against the background in one set, and the next best.
+cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
+                        int background);
+
+// Draws a cell into the estimate; whether any pixel changed.
+bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour);
+
+// The cell's error as drawn in the estimate, clipped overshoot taken into account.
+double least_error(const fitter &fit, const cell_choice &choice, int column, int row);
+
+// Whether the cell's drawing shows the picture within the tolerance, and whether the next
+// best drawing is far enough behind to tell them apart.
+bool fits(const fitter &fit, const cell_choice &choice, int column, int row);
+bool distinct(const cell_choice &choice);
+
+const unsigned char *pixel_at(const picture &p, int x, int y);
+double squared(const unsigned char *a, const double *b);
+int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixel);
+
+}  // namespace resized_screen
