@@ -65,7 +65,8 @@ const char *const build_files[] = {"CMakeLists.txt", "tests/CMakeLists.txt", "be
                                    "tests/fuzz/CMakeLists.txt", "tools/packages.cmake"};
 
 // What the build files look for: the packages of find_package(), the programs of
-// find_program(), the pkg-config modules and the programs they name by their /usr/bin path.
+// find_program(), the pkg-config modules and the programs they name by their /usr/bin path;
+// and the files of other packages the tests read.
 std::set<std::string> names_the_build_looks_for()
 {
     std::set<std::string> names;
@@ -88,6 +89,16 @@ std::set<std::string> names_the_build_looks_for()
                     names.insert(words[i]);
         }
     }
+    // The tests' own data files from other packages: "/usr/share/…/UnicodeData.txt".
+    const std::regex data_file("\"/usr/share/[^\"]*/([A-Za-z0-9_.+-]+\\.[a-z]+)\"");
+    for (const std::string &file : files_in(source_path("tests"))) {
+        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".cpp") != 0)
+            continue;
+        const std::string text = text_of("tests/" + file);
+        for (std::sregex_iterator m(text.begin(), text.end(), data_file), end; m != end; ++m)
+            if ((*m)[0].str().find("glyphor") == std::string::npos)
+                names.insert((*m)[1]);
+    }
     return names;
 }
 
@@ -99,11 +110,11 @@ TEST(PackageList, NamesAPackageForEveryLibraryAndToolTheBuildLooksFor)
         listed.insert(line.names.begin(), line.names.end());
     const std::set<std::string> wanted = names_the_build_looks_for();
     for (const char *known : {"PNG", "GIF", "JPEG", "nlohmann_json", "GTest", "benchmark", "64tass",
-                              "giftext", "python3", "bash-completion"})
+                              "giftext", "python3", "bash-completion", "UnicodeData.txt"})
         EXPECT_EQ(wanted.count(known), 1u) << known << ": the build files are no longer read right";
     for (const std::string &name : wanted)
         EXPECT_EQ(listed.count(name), 1u)
-            << name << " is looked for by the build, but no line of tools/packages.txt names it";
+            << name << " is looked for by the build or the tests, but no line of tools/packages.txt names it";
 }
 
 TEST(PackageList, EachLineIsOnePackageOfOneCommand)

@@ -866,6 +866,7 @@ int tour_step(const std::vector<std::vector<int>> &returns, int exit, int exit_s
 }
 
 constexpr std::size_t toured_cells = 200;  // frames of more cells to print are not toured
+constexpr int tabled_cells = 120;       // up to this many, the prices go into a table
 constexpr int full_near_lists = 48;  // frames of up to this many cells try every cell next
 constexpr int near_places = 8;       // otherwise the cheapest of those close by
 constexpr int near_rows = 2;         // close by: this many rows up or down
@@ -886,13 +887,24 @@ std::vector<target> toured(const std::vector<target> &list)
     tour_problem p;
     p.count = n;
     p.start = [&](int j) { return tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]); };
-    p.cost = [&](int i, int j) -> long long {
+    const auto step = [&](int i, int j) -> long long {
         if (i == j)
             return no_path;
         const target &from = list[static_cast<std::size_t>(i)];
         return tour_step(returns, exits[static_cast<std::size_t>(i)], exit_states[static_cast<std::size_t>(i)],
                          from.tail == no_tail && is_quote(from.s), list[static_cast<std::size_t>(j)]);
     };
+    // A few cells: every price once, looked up from then on.
+    std::vector<long long> table;
+    if (n <= tabled_cells) {
+        table.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                table[static_cast<std::size_t>(i * n + j)] = step(i, j);
+        p.cost = [&table, n](int i, int j) { return table[static_cast<std::size_t>(i * n + j)]; };
+    } else {
+        p.cost = step;
+    }
 
     // Near lists: every cell for a few, else the cells in a window around the exit, and the
     // next ones in reading order, so that no list is empty.
