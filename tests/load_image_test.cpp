@@ -202,19 +202,35 @@ TEST_F(LoadImage, JpegScreenshotsComeBackExactly)
     }
 }
 
-// glyphor's own GIFs: learnt palette, dithering, three frames.
-TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
+// Three frames of every code in every colour, `rows` rows each, in the store (lower case,
+// black background); the pixels each frame draws.
+std::vector<std::vector<std::uint8_t>> three_frames(int rows)
 {
     inwidth = 40;
-    inheight = 25;
+    inheight = rows;
     for (int frame = 0; frame < 3; frame++)
-        fill_every_code(static_cast<std::size_t>(frame) * 1000, 25, frame * 11);
+        fill_every_code(static_cast<std::size_t>(frame) * rows * screen_columns, rows, frame * 11);
     bgcolor = 0;
     inchar = 1;
     animframes = 3;
     std::vector<std::vector<std::uint8_t>> expected;
     for (int frame = 0; frame < 3; frame++)
         expected.push_back(drawn_frame(frame));
+    return expected;
+}
+
+void expect_frames(const std::vector<std::vector<std::uint8_t>> &expected)
+{
+    EXPECT_EQ(numframes, 3);
+    for (int frame = 0; frame < 3; frame++)
+        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[static_cast<std::size_t>(frame)]), 0)
+            << "frame " << frame;
+}
+
+// glyphor's own GIFs: learnt palette, dithering, three frames.
+TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
+{
+    const std::vector<std::vector<std::uint8_t>> expected = three_frames(25);
     temp_dir dir;
     const std::string path = dir.file("anim.gif");
     ASSERT_EQ(save_gif_threads(path.c_str(), 0), result_ok);
@@ -223,9 +239,7 @@ TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
     const captured result = load(path);
     ASSERT_EQ(result.result, result_ok) << result.err;
     EXPECT_EQ(result.out, "anim.gif: loaded 40x25 screen, 3 frames (exact, glyphor palette, scale 1)\n");
-    EXPECT_EQ(numframes, 3);
-    for (int frame = 0; frame < 3; frame++)
-        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[frame]), 0) << "frame " << frame;
+    expect_frames(expected);
 }
 
 // A screen with a few cells that no glyph draws (a scratch) is still a screen.
@@ -510,16 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
 TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
 {
 #ifdef IMAGEMAGICK_CONVERT
-    inwidth = 40;
-    inheight = 8;
-    for (int frame = 0; frame < 3; frame++)
-        fill_every_code(static_cast<std::size_t>(frame) * 320, 8, frame * 11);
-    bgcolor = 0;
-    inchar = 1;
-    animframes = 3;
-    std::vector<std::vector<std::uint8_t>> expected;
-    for (int frame = 0; frame < 3; frame++)
-        expected.push_back(drawn_frame(frame));
+    const std::vector<std::vector<std::uint8_t>> expected = three_frames(8);
     temp_dir dir;
     ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
     const run_result run = run_program_child(
@@ -531,8 +536,7 @@ TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
     ASSERT_EQ(result.result, result_ok) << result.err;
     EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
     EXPECT_EQ(result.err, "");
-    for (int frame = 0; frame < 3; frame++)
-        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[frame]), 0) << "frame " << frame;
+    expect_frames(expected);
 #else
     GTEST_SKIP() << "imagemagick is not installed";
 #endif
