@@ -886,7 +886,10 @@ std::vector<target> toured(const std::vector<target> &list)
     const int start_state = state_of(model.reverse, model.text_colour);
     tour_problem p;
     p.count = n;
-    p.start = [&](int j) { return tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]); };
+    std::vector<long long> start(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; j++)
+        start[static_cast<std::size_t>(j)] = tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]);
+    p.start = [&start](int j) { return start[static_cast<std::size_t>(j)]; };
     const auto step = [&](int i, int j) -> long long {
         if (i == j)
             return no_path;
