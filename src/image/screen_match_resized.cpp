@@ -20,7 +20,7 @@ using namespace resized_screen;
 constexpr double min_factor = 0.25;    // smaller pictures keep too little of a cell
 constexpr double max_factor = 16;
 constexpr int max_rows = 1000;         // of a resized screen: each cell costs a search
-constexpr double pure_distance = 6 * 6;     // a pixel this near a palette colour shows it
+constexpr long long max_pixels = 20LL * 1000 * 1000;  // larger pictures are not searched
 constexpr double pure_share = 0.1;          // pixels that must show a palette colour
 constexpr long long pure_samples = 100000;  // pixels looked at, at most, to choose the palette
 constexpr double nearest_share = 0.995;     // pixels that show one when resized by sampling
@@ -215,16 +215,21 @@ int pure_palette(const picture &p)
     return best_count >= pure_share * samples ? best : -1;
 }
 
-// Whether every pixel (bar a few) is exactly a colour of the palette: a resize that samples.
-bool sampled(const picture &p, int palette)
+// Whether every pixel (bar a few) is exactly one of the picture's colours: a resize that
+// samples.
+bool sampled(const picture &p, const picture_colours &colours)
 {
+    unsigned char rgb[c64_colors][3];
+    for (int c = 0; c < c64_colors; c++)
+        for (int i = 0; i < 3; i++)
+            rgb[c][i] = static_cast<unsigned char>(colours.rgb[c][i]);
     long long exact = 0, samples = 0;
     for (int y = 0; y < p.height; y += 2)
         for (int x = y % 2; x < p.width; x += 2) {
             const unsigned char *pixel = pixel_at(p, x, y);
             samples++;
             for (int c = 0; c < c64_colors; c++)
-                if (std::memcmp(pixel, palettes[palette].rgb[c], 3) == 0) {
+                if (std::memcmp(pixel, rgb[c], 3) == 0) {
                     exact++;
                     break;
                 }
@@ -234,7 +239,7 @@ bool sampled(const picture &p, int palette)
 
 // The geometries a picture of this size may have been resized from: no border; the common
 // emulator's frame; a border of one colour whose inner edge the picture shows.
-std::vector<geometry> candidate_geometries(const picture &p, int palette)
+std::vector<geometry> candidate_geometries(const picture &p, const picture_colours &colours)
 {
     std::vector<geometry> found;
     auto add = [&](int left, int right, int top, int bottom, int border) {
@@ -256,10 +261,7 @@ std::vector<geometry> candidate_geometries(const picture &p, int palette)
     };
     add(0, 0, 0, 0, -1);
     // the border: the colour of the corner
-    double rgb[c64_colors][3];
-    for (int c = 0; c < c64_colors; c++)
-        for (int i = 0; i < 3; i++)
-            rgb[c][i] = palettes[palette].rgb[c][i];
+    const double (&rgb)[c64_colors][3] = colours.rgb;
     const int border = nearest_colour(rgb, pixel_at(p, 0, 0));
     long long ring = 0, in_colour = 0;
     for (int x = 0; x < p.width; x++)
@@ -340,7 +342,7 @@ recovered_screen fill_screen(fitter &fit, int set, int background)
 }
 
 // The screen as one kernel reads it, with the background and set that draw the strip best.
-recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, int palette,
+recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, const picture_colours &palette,
                            int kernel_index, const std::vector<unsigned char> &estimate, const strip &where)
 {
     make_fitter(fit, source, shape, palette, kernel_index, estimate);
@@ -360,9 +362,12 @@ int fitting_cells(const recovered_screen &screen)
 recovered_screen recover_resized(const picture &source)
 {
     recovered_screen none;
-    const int palette = pure_palette(source);
-    if (palette < 0)
+    if (static_cast<long long>(source.width) * source.height > max_pixels)
         return none;
+    const int chosen = pure_palette(source);
+    if (chosen < 0)
+        return none;
+    const picture_colours palette = colours_of(source, chosen);
     // A picture of palette colours only was resized by sampling: nearest first, else the
     // blends, a middling one first; each is judged on the busiest strip, and a strip drawn
     // cleanly ends the search.
@@ -424,7 +429,8 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
         std::fabs(shape.height * layout.factor - source.height) > 1.5)
         return none;
     fitter fit;
-    make_fitter(fit, source, shape, layout.palette, layout.resample, first_estimate(source, shape, layout.palette));
+    const picture_colours colours = colours_of(source, layout.palette);
+    make_fitter(fit, source, shape, colours, layout.resample, first_estimate(source, shape, colours));
     recovered_screen screen = fill_screen(fit, layout.charset, layout.background);
     screen.is_screen = true;
     return screen;
