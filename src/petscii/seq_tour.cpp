@@ -60,6 +60,23 @@ std::vector<int> exact_tour(const tour_problem &p)
     return order;
 }
 
+// The cheapest place not yet visited from tour place `here` (-1: the start).
+int cheapest_left(const tour_problem &p, int here, const std::vector<bool> &visited)
+{
+    int pick = -1;
+    long long pick_cost = no_way;
+    for (int j = 0; j < p.count; j++) {
+        if (visited[static_cast<std::size_t>(j)])
+            continue;
+        const long long c = price(p, here, j);
+        if (pick < 0 || c < pick_cost) {
+            pick = j;
+            pick_cost = c;
+        }
+    }
+    return pick;
+}
+
 // From each place to the cheapest near place not yet visited, or, when all of those are, to
 // the cheapest of all left.
 std::vector<int> nearest_first(const tour_problem &p)
@@ -75,20 +92,8 @@ std::vector<int> nearest_first(const tour_problem &p)
                 pick = j;
                 break;
             }
-        long long pick_cost = no_way;
-        for (int j = 0; pick_cost == no_way && j < n; j++) {
-            if (visited[static_cast<std::size_t>(j)] || pick >= 0)
-                continue;
-            pick = j;
-            pick_cost = price(p, here, j);
-            for (int other = j + 1; other < n; other++) {
-                const long long c = price(p, here, other);
-                if (!visited[static_cast<std::size_t>(other)] && c < pick_cost) {
-                    pick_cost = c;
-                    pick = other;
-                }
-            }
-        }
+        if (pick < 0)
+            pick = cheapest_left(p, here, visited);
         visited[static_cast<std::size_t>(pick)] = true;
         order.push_back(pick);
         here = pick;
