@@ -22,6 +22,7 @@ constexpr double pure_distance = 6 * 6;  // a pixel this near a palette colour s
 // bicubics, Lanczos).
 constexpr int kernel_count = 6;
 constexpr int nearest_kernel = 0;
+constexpr int bilinear_kernel = 1;
 constexpr int first_guess_kernel = 2;  // a blend between the sharpest and the softest
 
 // One axis of the resampling: each picture pixel's weights over a span of source pixels, and
