@@ -470,6 +470,11 @@ struct resized_case {
     bool border;
 };
 
+void PrintTo(const resized_case &c, std::ostream *out)
+{
+    *out << c.tool->tool << (c.border ? " with the border" : " without the border");
+}
+
 class ResizedScreenshot : public StoreParamTest<resized_case> {};
 
 // Every code in every colour, in both sets, with the emulator's border (in its palette) or

@@ -19,7 +19,7 @@ namespace resized_screen {
 
 namespace {
 
-constexpr long long calibration_samples = 100000;  // pixels looked at, at most
+constexpr long long calibration_samples = 50000;  // pixels looked at, at most
 constexpr double tie_margin = 0.03;    // a nearest-neighbour sample this near a pixel edge may
                                        // have gone either way: it is not compared
 constexpr double fit_tolerance = 2 * 2;     // mean squared error a sample of a fitting cell
@@ -280,18 +280,24 @@ picture_colours colours_of(const picture &p, int palette)
         for (int i = 0; i < 3; i++)
             colours.rgb[c][i] = palettes[palette].rgb[c][i];
     std::unordered_map<std::uint32_t, long long> counts[c64_colors];
+    bool own[c64_colors] = {};  // whether the picture shows the palette's own colour
     const long long pixels = static_cast<long long>(p.width) * p.height;
     const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(pixels) / calibration_samples)));
+    const unsigned char *last = nullptr;
     for (int y = 0; y < p.height; y += step)
         for (int x = 0; x < p.width; x += step) {
             const unsigned char *pixel = pixel_at(p, x, y);
+            if (last != nullptr && std::memcmp(pixel, last, 3) == 0)
+                continue;  // runs of one colour say nothing more
+            last = pixel;
             const int c = nearest_colour(colours.rgb, pixel);  // still the palette's own
-            if (squared(pixel, colours.rgb[c]) <= pure_distance)
+            if (std::memcmp(pixel, palettes[palette].rgb[c], 3) == 0)
+                own[c] = true;
+            else if (!own[c] && squared(pixel, colours.rgb[c]) <= pure_distance)
                 counts[c][static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2])]++;
         }
     for (int c = 0; c < c64_colors; c++) {
-        const unsigned char *own = palettes[palette].rgb[c];
-        if (counts[c].count(static_cast<std::uint32_t>(own[0] << 16 | own[1] << 8 | own[2])) > 0)
+        if (own[c])
             continue;  // the palette's own colour is there: blends beside it do not move it
         std::uint32_t best = 0;
         long long best_count = 0;

@@ -279,14 +279,21 @@ std::vector<geometry> candidate_geometries(const picture &p, const picture_colou
     add(32, 32, 35, 37, border);
     // the inner edge: the box of the pixels that are not the border's colour
     int left = p.width, right = -1, top = p.height, bottom = -1;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (squared(pixel_at(p, x, y), rgb[border]) > 4 * 4) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    const auto other = [&](int x, int y) { return squared(pixel_at(p, x, y), rgb[border]) > 4 * 4; };
+    for (int y = 0; y < p.height; y++) {
+        int x = 0;
+        while (x < p.width && !other(x, y))
+            x++;
+        if (x == p.width)
+            continue;
+        int last = p.width - 1;
+        while (!other(last, y))
+            last--;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
     if (right < 0)
         return found;
     const double factor = (right + 1 - left) / static_cast<double>(text_width);
