@@ -42,6 +42,7 @@
 // screen editor (seq_editor.cpp) and keeps the default stream whenever it is not longer.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "core/store.h"
@@ -850,19 +851,32 @@ std::vector<std::vector<int>> line_returns()
     return to;
 }
 
+// Bytes of cursor keys from row r1, column c1 to row r2, column c2 of the screen, as move_cost
+// counts them: to the row, or to the row above or below it and on across the row ends.
+int screen_keys(int r1, int c1, int r2, int c2)
+{
+    int best = std::abs(r2 - r1) + std::abs(c2 - c1);
+    if (r2 > 0)
+        best = std::min(best, std::abs(r2 - 1 - r1) + screen_columns + c2 - c1);
+    if (r2 < plan.lowest_row)
+        best = std::min(best, std::abs(r2 + 1 - r1) + screen_columns - c2 + c1);
+    return best;
+}
+
 // What the search will roughly pay from one cell to the next: the way across (cursor keys or
 // returns first), the reverse and colour codes of a change of look, and closing quote mode.
 int tour_step(const std::vector<std::vector<int>> &returns, int exit, int exit_state,
               bool quote, const target &to)
 {
-    int way = move_cost(exit, to.position);
-    const int row = row_of(exit) > plan.lowest_row ? plan.lowest_row : row_of(exit);
-    for (int r = row_of(to.position) - 1; r <= row_of(to.position) + 1; r++)
-        if (r >= 0 && r <= plan.lowest_row) {
-            const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
-            if (k < no_path)
-                way = std::min(way, k + move_cost(r * screen_columns, to.position));
-        }
+    const int row = std::min(row_of(exit), plan.lowest_row);
+    const int to_row = row_of(to.position);
+    const int to_column = column_of(to.position);
+    int way = screen_keys(row_of(exit), column_of(exit), to_row, to_column);
+    for (int r = std::max(to_row - 1, 0); r <= to_row + 1 && r <= plan.lowest_row; r++) {
+        const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
+        if (k < no_path)
+            way = std::min(way, k + screen_keys(r, 0, to_row, to_column));
+    }
     int after = 0;
     const int look = attribute_cost(exit_state, to, &after);
     return way + look + (quote && exit != to.position ? closing_bytes : 0);
