@@ -11,51 +11,19 @@
 
 namespace {
 
-struct priced_places {
-    std::vector<long long> start;
-    std::vector<long long> cost;  // n x n
-};
-
-tour_problem problem_of(const priced_places &places)
+tour_problem random_places(std::mt19937 &rng, int n)
 {
-    const int n = static_cast<int>(places.start.size());
-    tour_problem p;
-    p.count = n;
-    p.start = [&places](int j) { return places.start[static_cast<std::size_t>(j)]; };
-    p.cost = [&places, n](int i, int j) { return places.cost[static_cast<std::size_t>(i * n + j)]; };
-    p.near.resize(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; i++) {
-        std::vector<int> &near = p.near[static_cast<std::size_t>(i)];
-        for (int j = 0; j < n; j++)
-            if (j != i)
-                near.push_back(j);
-        std::sort(near.begin(), near.end(), [&](int a, int b) {
-            return (i == n ? p.start(a) : p.cost(i, a)) < (i == n ? p.start(b) : p.cost(i, b));
-        });
-    }
-    return p;
-}
-
-long long tour_cost(const tour_problem &p, const std::vector<int> &order)
-{
-    long long total = p.start(order[0]);
-    for (std::size_t k = 1; k < order.size(); k++)
-        total += p.cost(order[k - 1], order[k]);
-    return total;
-}
-
-priced_places random_places(std::mt19937 &rng, int n)
-{
-    priced_places places;
+    tour_problem places;
+    places.count = n;
     for (int j = 0; j < n; j++)
-        places.start.push_back(rng() % 50);
+        places.start.push_back(static_cast<int>(rng() % 50));
     for (int k = 0; k < n * n; k++)
-        places.cost.push_back(rng() % 50);
+        places.cost.push_back(static_cast<int>(rng() % 50));
     return places;
 }
 
 // Cursor-like prices between cells of a 40-column grid: rows and columns apart, one way dearer.
-priced_places grid_places(std::mt19937 &rng, int n, std::vector<int> *cells)
+tour_problem grid_places(std::mt19937 &rng, int n, std::vector<int> *cells)
 {
     std::vector<int> all(1000);
     std::iota(all.begin(), all.end(), 0);
@@ -63,9 +31,10 @@ priced_places grid_places(std::mt19937 &rng, int n, std::vector<int> *cells)
     cells->assign(all.begin(), all.begin() + n);
     std::sort(cells->begin(), cells->end());
     const auto apart = [](int a, int b) {
-        return static_cast<long long>(std::abs(a / 40 - b / 40) + std::abs(a % 40 - b % 40) + (b < a ? 1 : 0));
+        return std::abs(a / 40 - b / 40) + std::abs(a % 40 - b % 40) + (b < a ? 1 : 0);
     };
-    priced_places places;
+    tour_problem places;
+    places.count = n;
     for (int j = 0; j < n; j++)
         places.start.push_back(apart(0, (*cells)[static_cast<std::size_t>(j)]));
     for (int i = 0; i < n; i++)
@@ -79,8 +48,7 @@ TEST(SeqTour, VisitsEveryPlaceOnce)
     std::mt19937 rng(29);
     for (int n : {0, 1, 2, 5, 10, 11, 40, 120}) {
         SCOPED_TRACE(n);
-        const priced_places places = random_places(rng, n);
-        std::vector<int> order = short_tour(problem_of(places));
+        std::vector<int> order = short_tour(random_places(rng, n));
         std::sort(order.begin(), order.end());
         std::vector<int> every(static_cast<std::size_t>(n));
         std::iota(every.begin(), every.end(), 0);
@@ -92,9 +60,8 @@ TEST(SeqTour, AFewPlacesInTheBestOrderOfAll)
 {
     std::mt19937 rng(7);
     for (int round = 0; round < 20; round++) {
-        const int n = 2 + round % 6;
-        const priced_places places = random_places(rng, n);
-        const tour_problem p = problem_of(places);
+        const int n = 2 + round % 7;
+        const tour_problem p = random_places(rng, n);
         std::vector<int> order(static_cast<std::size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         long long best = tour_cost(p, order);
@@ -110,8 +77,7 @@ TEST(SeqTour, NoWorseThanReadingOrderOnTheScreen)
     for (int n : {12, 30, 60, 150}) {
         SCOPED_TRACE(n);
         std::vector<int> cells;
-        const priced_places places = grid_places(rng, n, &cells);
-        const tour_problem p = problem_of(places);
+        const tour_problem p = grid_places(rng, n, &cells);
         std::vector<int> reading(static_cast<std::size_t>(n));
         std::iota(reading.begin(), reading.end(), 0);
         EXPECT_LE(tour_cost(p, short_tour(p)), tour_cost(p, reading));

@@ -11,30 +11,39 @@ namespace {
 
 constexpr unsigned char mci_lead = 92;
 
-// What the screen shows at the cell equals the store's cell (blank where `index` < 0): the
-// glyph, and the colour wherever the glyph has pixels.
-bool cell_shows(unsigned char code, unsigned char colour, long long index)
+// seq_glyph_key a byte wide and without branches, so that a row is compared many cells at a
+// time: 96 and 224 lose the bit that sets them apart from 32 and 160.
+unsigned char glyph_key(unsigned char s)
 {
-    const unsigned char s = index < 0 ? petscii_space : screen[index];
-    if (seq_glyph_key(code) != seq_glyph_key(s))
-        return false;
-    return seq_glyph_key(s) == petscii_space || index < 0 || (colour & 0x0f) == (colors[index] & 0x0f);
+    return static_cast<unsigned char>(s & ((s & 0x7f) == 0x60 ? 0xbf : 0xff));
 }
+static_assert(seq_glyph_key(96) == (96 & 0xbf) && seq_glyph_key(224) == (224 & 0xbf));
 
-// Store row `row` shown on screen row `at` (blank below rows), first row blank after --clr2.
+// Store row `row` shown on screen row `at` (blank below rows), first row blank after --clr2:
+// every cell the glyph the store holds, and its colour wherever the glyph has pixels.
 bool rows_show(const unsigned char *codes, const unsigned char *colours, long long first_row,
                int shown, int total, bool blank_first_row)
 {
     for (int r = 0; r < total; r++) {
         const long long row = first_row + r;
-        for (int x = 0; x < screen_columns; x++) {
-            const long long index = r >= shown || (blank_first_row && row == 0)
-                                        ? -1
-                                        : row * screen_columns + x;
-            const int cell = r * screen_columns + x;
-            if (!cell_shows(codes[cell], colours[cell], index))
-                return false;
+        const unsigned char *code = codes + r * screen_columns;
+        const unsigned char *colour = colours + r * screen_columns;
+        unsigned char wrong = 0;
+        if (r >= shown || (blank_first_row && row == 0)) {
+            for (int x = 0; x < screen_columns; x++)
+                wrong |= glyph_key(code[x]) ^ petscii_space;
+        } else {
+            const unsigned char *want = screen + row * screen_columns;
+            const unsigned char *want_colour = colors + row * screen_columns;
+            for (int x = 0; x < screen_columns; x++) {
+                // Bits set where the glyph differs, or the colour where it shows.
+                const unsigned char key = glyph_key(want[x]);
+                const unsigned char shows_colour = key == petscii_space ? 0 : 0x0f;
+                wrong |= (glyph_key(code[x]) ^ key) | ((colour[x] ^ want_colour[x]) & shows_colour);
+            }
         }
+        if (wrong != 0)
+            return false;
     }
     return true;
 }

@@ -42,6 +42,7 @@
 // screen editor (seq_editor.cpp) and keeps the default stream whenever it is not longer.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -60,9 +61,9 @@ constexpr unsigned char blank_code = 32;
 // taller than the screen row r is the picture's row r wherever the screen has scrolled to.
 struct screen_model {
     int rows = screen_rows;          // rows modelled: the screen, or the tall picture
-    std::vector<int> glyph;          // glyph key of what each cell shows (see glyph_key)
-    std::vector<int> colour;         // its colour, unknown where the glyph is blank
-    std::vector<bool> continues;     // [row]: the row continues the logical line above
+    std::vector<unsigned char> glyph;  // glyph key of what each cell shows (see glyph_key)
+    std::vector<signed char> colour;   // its colour, unknown where the glyph is blank
+    std::vector<char> continues;       // [row]: the row continues the logical line above
     int reverse = unknown;
     int text_colour = unknown;
 };
@@ -581,8 +582,8 @@ int close_quote(int state, int at, int next, closing how, int *after, int *curso
 
 void show(int position, unsigned char s, int colour)
 {
-    model.glyph[static_cast<std::size_t>(position)] = glyph_key(s);
-    model.colour[static_cast<std::size_t>(position)] = looks_blank(s) ? unknown : colour;
+    model.glyph[static_cast<std::size_t>(position)] = static_cast<unsigned char>(glyph_key(s));
+    model.colour[static_cast<std::size_t>(position)] = static_cast<signed char>(looks_blank(s) ? unknown : colour);
 }
 
 // Printing into a row's last column joins the next row to a row that begins a one-row line.
@@ -610,7 +611,7 @@ void show_printed(const target &t)
 }
 
 // The tail a tail row's last cells need, given which of them need printing.
-int tail_for(int row, const std::vector<bool> &print)
+int tail_for(int row, const std::vector<char> &print)
 {
     const int l = row * screen_columns + last_column;
     const bool n_quote = is_quote(target_at(l - 1).s);
@@ -634,25 +635,24 @@ int tail_for(int row, const std::vector<bool> &print)
 std::vector<target> cells_to_print()
 {
     const int frame_cells = plan.rows * screen_columns;
-    std::vector<bool> print(static_cast<std::size_t>(frame_cells));
+    std::vector<char> print(static_cast<std::size_t>(frame_cells));
     for (int p = 0; p < frame_cells; p++)
         print[static_cast<std::size_t>(p)] = differs(target_at(p));
     std::vector<target> list;
-    for (int p = 0; p < frame_cells; p++) {
-        const int row = row_of(p);
-        if (tail_row(row) && column_of(p) == last_column) {
-            const int tail = tail_for(row, print);
-            if (tail != no_tail) {
-                target t = target_at(p);
-                t.tail = tail;
-                while (!list.empty() && list.back().position >= tail_start(t))
-                    list.pop_back();
-                list.push_back(t);
-                continue;
-            }
+    for (int row = 0; row < plan.rows; row++) {
+        const int row_start = row * screen_columns;
+        const int tail = tail_row(row) ? tail_for(row, print) : no_tail;
+        const int plain_end = row_start + (tail != no_tail ? last_column : screen_columns);
+        for (int p = row_start; p < plain_end; p++)
+            if (print[static_cast<std::size_t>(p)])
+                list.push_back(target_at(p));
+        if (tail != no_tail) {
+            target t = target_at(plain_end);
+            t.tail = tail;
+            while (!list.empty() && list.back().position >= tail_start(t))
+                list.pop_back();
+            list.push_back(t);
         }
-        if (print[static_cast<std::size_t>(p)])
-            list.push_back(target_at(p));
     }
     return list;
 }
@@ -665,15 +665,46 @@ struct step {
     bool by_return;
 };
 
+// The cheapest cost of each state that has one: bit s % 64 of live[s / 64] marks state s.
+struct state_costs {
+    std::array<int, states> cost;
+    std::array<std::uint64_t, 2> live{};
+};
+static_assert(states <= 128);
+
+bool has(const state_costs &c, int s)
+{
+    return (c.live[static_cast<std::size_t>(s / 64)] >> (s % 64)) & 1;
+}
+
+// Lowers the cost of state s to `value`; false when it already costs no more.
+bool lower(state_costs &c, int s, int value)
+{
+    if (has(c, s) && c.cost[static_cast<std::size_t>(s)] <= value)
+        return false;
+    c.cost[static_cast<std::size_t>(s)] = value;
+    c.live[static_cast<std::size_t>(s / 64)] |= std::uint64_t{1} << (s % 64);
+    return true;
+}
+
+// Calls f(s) for every state with a cost, in order.
+template <typename F>
+void each_state(const state_costs &c, F f)
+{
+    for (std::size_t word = 0; word < c.live.size(); word++)
+        for (std::uint64_t bits = c.live[word]; bits != 0; bits &= bits - 1)
+            f(static_cast<int>(word * 64) + __builtin_ctzll(bits));
+}
+
 struct search {
     std::vector<std::array<step, states>> steps;
-    std::array<int, states> cost;
+    state_costs now;
 };
 
 // One transition: from state s with the cursor at `at`, closed as `how`, across the gap to t.
 // gaps[0] is the gap from `at`, gaps[1] the one from the cell after it.
 void relax(search &run, std::size_t j, int s, int at, closing how, const target &t,
-           const std::array<gap, 2> &gaps, std::array<int, states> &next)
+           const std::array<gap, 2> &gaps, state_costs &next)
 {
     int open = 0;
     int from = at;
@@ -701,9 +732,8 @@ void relax(search &run, std::size_t j, int s, int at, closing how, const target 
         }
         if (cost >= no_path)
             continue;
-        const int total = run.cost[static_cast<std::size_t>(s)] + close + path + cost;
-        if (total < next[static_cast<std::size_t>(after)]) {
-            next[static_cast<std::size_t>(after)] = total;
+        const int total = run.now.cost[static_cast<std::size_t>(s)] + close + path + cost;
+        if (lower(next, after, total)) {
             run.steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
                                                              static_cast<unsigned char>(how),
                                                              way == 1};
@@ -742,26 +772,21 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     const screen_model before = model;
     search run;
     run.steps.resize(list.size());
-    run.cost.fill(no_path);
-    run.cost[static_cast<std::size_t>(state_of(model.reverse, model.text_colour))] = 0;
+    lower(run.now, state_of(model.reverse, model.text_colour), 0);
     int at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
-        std::array<int, states> next;
-        next.fill(no_path);
+        state_costs next;
         bool quoted = false;  // some state has quote mode on: closings may move the cursor on
-        for (int s = attribute_states; s < states && !quoted; s++)
-            quoted = run.cost[static_cast<std::size_t>(s)] < no_path;
+        each_state(run.now, [&quoted](int s) { quoted = quoted || quote_of(s); });
         const gap from_here = gap_between(at, t.position);
         const std::array<gap, 2> gaps = {from_here, quoted ? gap_between(at + 1, t.position) : from_here};
-        for (int s = 0; s < states; s++) {
-            if (run.cost[static_cast<std::size_t>(s)] >= no_path)
-                continue;
+        each_state(run.now, [&](int s) {
             const int closings = quote_of(s) ? closing_kinds : 1;
             for (int how = 0; how < closings; how++)
                 relax(run, j, s, at, static_cast<closing>(how), t, gaps, next);
-        }
-        run.cost = next;
+        });
+        run.now = next;
         show_printed(t);
         at = position_after(t);
     }
@@ -769,17 +794,15 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     int best = -1;
     int best_cost = no_path;
     closing best_how = stay_open;
-    for (int s = 0; s < states; s++) {
-        if (run.cost[static_cast<std::size_t>(s)] >= no_path)
-            continue;
+    each_state(run.now, [&](int s) {
         closing how = stay_open;
-        const int total = run.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, last, &how);
+        const int total = run.now.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, last, &how);
         if (total < best_cost) {
             best_cost = total;
             best = s;
             best_how = how;
         }
-    }
+    });
     const screen_model after_frame = model;
     if (best < 0) {
         model = before;
@@ -838,136 +861,145 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
 
 // ---- the order of a frame's cells ----
 
-// returns_to[a][b]: returns from row a that land on the start of row b (no_path if none).
-std::vector<std::vector<int>> line_returns()
+// The cells of a list as the tour prices them, one array for each property.
+struct tour_cells {
+    std::vector<int> position;
+    std::vector<int> row;
+    std::vector<int> column;
+    std::vector<int> reverse;
+    std::vector<int> colour;  // -2 where the cell is blank: any text colour prints it
+    std::vector<int> up;      // 0 where cursor keys may pass the row above, else no_path
+    std::vector<int> down;    // the same for the row below
+};
+
+tour_cells cells_of(const std::vector<target> &list)
 {
-    std::vector<std::vector<int>> to(static_cast<std::size_t>(plan.lowest_row) + 1,
-                                     std::vector<int>(static_cast<std::size_t>(plan.lowest_row) + 1, no_path));
-    for (int a = 0; a <= plan.lowest_row; a++) {
-        int k = 1;
-        for (int r = next_line_start(a); r <= plan.lowest_row; r = next_line_start(r), k++)
-            to[static_cast<std::size_t>(a)][static_cast<std::size_t>(r)] = k;
+    const std::size_t n = list.size();
+    tour_cells c{std::vector<int>(n), std::vector<int>(n), std::vector<int>(n), std::vector<int>(n),
+                 std::vector<int>(n), std::vector<int>(n), std::vector<int>(n)};
+    for (std::size_t j = 0; j < n; j++) {
+        const target &t = list[j];
+        const int row = row_of(t.position);
+        c.position[j] = t.position;
+        c.row[j] = row;
+        c.column[j] = column_of(t.position);
+        c.reverse[j] = t.s >> 7;
+        c.colour[j] = looks_blank(t.s) ? -2 : t.colour;
+        c.up[j] = row > 0 ? 0 : no_path;
+        c.down[j] = row < plan.lowest_row ? 0 : no_path;
     }
-    return to;
+    return c;
 }
 
-// Bytes of cursor keys from row r1, column c1 to row r2, column c2 of the screen, as move_cost
-// counts them: to the row, or to the row above or below it and on across the row ends.
-int screen_keys(int r1, int c1, int r2, int c2)
+// The ways by returns first from each row to the cells: returns to the start of the cell's row
+// or of the one above or below, then cursor keys on rightwards, or from the start of the row
+// below leftwards across the row end. Found for a row when first asked.
+struct return_ways {
+    std::vector<int> cost;     // [row * cells + j]
+    std::vector<char> found;   // [row]
+    std::vector<int> right;    // for the row being found: right[r] + column, left[r] - column
+    std::vector<int> left;     // are the cheapest ways to a cell of row r
+};
+
+const int *ways_by_return(return_ways &w, const tour_cells &c, int from)
 {
-    int best = std::abs(r2 - r1) + std::abs(c2 - c1);
-    if (r2 > 0)
-        best = std::min(best, std::abs(r2 - 1 - r1) + screen_columns + c2 - c1);
-    if (r2 < plan.lowest_row)
-        best = std::min(best, std::abs(r2 + 1 - r1) + screen_columns - c2 + c1);
-    return best;
+    const std::size_t n = c.position.size();
+    int *ways = &w.cost[static_cast<std::size_t>(from) * n];
+    if (w.found[static_cast<std::size_t>(from)])
+        return ways;
+    w.found[static_cast<std::size_t>(from)] = true;
+    const int rows = plan.lowest_row + 1;
+    std::vector<int> &right = w.right;
+    std::vector<int> &left = w.left;
+    right.assign(static_cast<std::size_t>(rows), no_path);
+    left.assign(static_cast<std::size_t>(rows), no_path);
+    int k = 1;
+    for (int r = next_line_start(from); r < rows; r = next_line_start(r), k++)
+        for (int to = std::max(r - 1, 0); to <= r + 1 && to < rows; to++) {
+            const std::size_t u = static_cast<std::size_t>(to);
+            right[u] = std::min(right[u], k + std::abs(to - r));
+            if (to < plan.lowest_row)
+                left[u] = std::min(left[u], k + std::abs(to + 1 - r) + screen_columns);
+        }
+    for (std::size_t j = 0; j < n; j++) {
+        const std::size_t r = static_cast<std::size_t>(c.row[j]);
+        ways[j] = std::min(right[r] + c.column[j], left[r] - c.column[j]);
+    }
+    return ways;
 }
 
-// What the search will roughly pay from one cell to the next: the way across (cursor keys or
-// returns first), the reverse and colour codes of a change of look, and closing quote mode.
-int tour_step(const std::vector<std::vector<int>> &returns, int exit, int exit_state,
-              bool quote, const target &to)
+// Where the cursor leaves a cell (or the start) and the look it leaves behind, as the tour
+// prices the way on from there.
+struct tour_exit {
+    int position;
+    int reverse;
+    int colour;   // unknown after a blank
+    bool quote;   // quote mode is on after it
+};
+
+// What the search will roughly pay from an exit to each cell: the way across (cursor keys as
+// move_cost counts them: to the row, or to the row above or below it and on across the row
+// ends; or returns first), the reverse and colour codes of a change of look, and closing
+// quote mode.
+void price_row(const tour_exit &from, return_ways &ways, const tour_cells &c, int *prices)
 {
-    const int row = std::min(row_of(exit), plan.lowest_row);
-    const int to_row = row_of(to.position);
-    const int to_column = column_of(to.position);
-    int way = screen_keys(row_of(exit), column_of(exit), to_row, to_column);
-    for (int r = std::max(to_row - 1, 0); r <= to_row + 1 && r <= plan.lowest_row; r++) {
-        const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
-        if (k < no_path)
-            way = std::min(way, k + screen_keys(r, 0, to_row, to_column));
+    const int r1 = row_of(from.position);
+    const int c1 = column_of(from.position);
+    const int *by_return = ways_by_return(ways, c, std::min(r1, plan.lowest_row));
+    const int *row = c.row.data();
+    const int *column = c.column.data();
+    const int *up = c.up.data();
+    const int *down = c.down.data();
+    const int *reverse = c.reverse.data();
+    const int *colour = c.colour.data();
+    const int *position = c.position.data();
+    const int quote = from.quote ? closing_bytes : 0;
+    const int n = static_cast<int>(c.position.size());
+    for (int j = 0; j < n; j++) {
+        const int r2 = row[j];
+        const int c2 = column[j];
+        int way = std::abs(r2 - r1) + std::abs(c2 - c1);
+        way = std::min(way, std::abs(r2 - 1 - r1) + screen_columns + c2 - c1 + up[j]);
+        way = std::min(way, std::abs(r2 + 1 - r1) + screen_columns - c2 + c1 + down[j]);
+        way = std::min(way, by_return[j]);
+        const int look = (from.reverse != reverse[j] ? 1 : 0) +
+                         (colour[j] >= 0 && colour[j] != from.colour ? 1 : 0);
+        prices[j] = way + look + (from.position != position[j] ? quote : 0);
     }
-    int after = 0;
-    const int look = attribute_cost(exit_state, to, &after);
-    return way + look + (quote && exit != to.position ? closing_bytes : 0);
 }
 
 constexpr std::size_t searched_cells = 4096;  // a tall picture is searched this many cells at a time
-constexpr std::size_t toured_cells = 200;  // frames of more cells to print are not toured
-constexpr int tabled_cells = 120;       // up to this many, the prices go into a table
-constexpr int full_near_lists = 48;  // frames of up to this many cells try every cell next
-constexpr int near_places = 8;       // otherwise the cheapest of those close by
-constexpr int near_rows = 2;         // close by: this many rows up or down
-constexpr int near_columns = 6;      // and this many columns left or right
+constexpr std::size_t toured_cells = 200;     // frames of more cells to print are not toured
+constexpr long long sure_saving = 8;  // the tour priced this much below reading order is kept alone
 
-std::vector<target> toured(const std::vector<target> &list)
+// The cells in the order of a short tour; *sure tells whether the tour's prices put it so far
+// below reading order that reading order need not be tried.
+std::vector<target> toured(const std::vector<target> &list, bool *sure)
 {
     const int n = static_cast<int>(list.size());
-    const std::vector<std::vector<int>> returns = line_returns();
-    std::vector<int> exits(static_cast<std::size_t>(n));
-    std::vector<int> exit_states(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; i++) {
-        const target &from = list[static_cast<std::size_t>(i)];
-        attribute_cost(state_of(unknown, unknown), from, &exit_states[static_cast<std::size_t>(i)]);
-        exits[static_cast<std::size_t>(i)] = position_after(from);
-    }
-    const int start_state = state_of(model.reverse, model.text_colour);
+    const tour_cells cells = cells_of(list);
+    return_ways ways{std::vector<int>(static_cast<std::size_t>(plan.lowest_row + 1) * list.size()),
+                     std::vector<char>(static_cast<std::size_t>(plan.lowest_row) + 1), {}, {}};
     tour_problem p;
     p.count = n;
-    std::vector<long long> start(static_cast<std::size_t>(n));
-    for (int j = 0; j < n; j++)
-        start[static_cast<std::size_t>(j)] = tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]);
-    p.start = [&start](int j) { return start[static_cast<std::size_t>(j)]; };
-    const auto step = [&](int i, int j) -> long long {
-        if (i == j)
-            return no_path;
+    p.start.resize(static_cast<std::size_t>(n));
+    p.cost.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    price_row({0, model.reverse, model.text_colour, false}, ways, cells, p.start.data());
+    for (int i = 0; i < n; i++) {
         const target &from = list[static_cast<std::size_t>(i)];
-        return tour_step(returns, exits[static_cast<std::size_t>(i)], exit_states[static_cast<std::size_t>(i)],
-                         from.tail == no_tail && is_quote(from.s), list[static_cast<std::size_t>(j)]);
-    };
-    // A few cells: every price once, looked up from then on.
-    std::vector<long long> table;
-    if (n <= tabled_cells) {
-        table.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < n; j++)
-                table[static_cast<std::size_t>(i * n + j)] = step(i, j);
-        p.cost = [&table, n](int i, int j) { return table[static_cast<std::size_t>(i * n + j)]; };
-    } else {
-        p.cost = step;
+        const tour_exit exit{position_after(from), from.s >> 7, looks_blank(from.s) ? unknown : from.colour,
+                             from.tail == no_tail && is_quote(from.s)};
+        int *prices = &p.cost[static_cast<std::size_t>(i) * static_cast<std::size_t>(n)];
+        price_row(exit, ways, cells, prices);
+        prices[i] = no_path;
     }
-
-    // Near lists: every cell for a few, else the cells in a window around the exit, and the
-    // next ones in reading order, so that no list is empty.
-    std::vector<int> place_at(model.glyph.size(), -1);
-    for (int j = 0; j < n; j++)
-        place_at[static_cast<std::size_t>(list[static_cast<std::size_t>(j)].position)] = j;
-    p.near.resize(static_cast<std::size_t>(n) + 1);
-    for (int i = 0; i <= n; i++) {
-        std::vector<int> &near = p.near[static_cast<std::size_t>(i)];
-        const auto price = [&](int j) { return i == n ? p.start(j) : p.cost(i, j); };
-        const int exit = i == n ? 0 : exits[static_cast<std::size_t>(i)];
-        if (n <= full_near_lists) {
-            for (int j = 0; j < n; j++)
-                if (j != i)
-                    near.push_back(j);
-        } else {
-            for (int r = row_of(exit) - near_rows; r <= row_of(exit) + near_rows; r++)
-                for (int c = column_of(exit) - near_columns; c <= column_of(exit) + near_columns; c++) {
-                    const int at = r * screen_columns + c;
-                    if (r >= 0 && r < plan.rows && c >= 0 && c < screen_columns &&
-                        place_at[static_cast<std::size_t>(at)] >= 0 && place_at[static_cast<std::size_t>(at)] != i)
-                        near.push_back(place_at[static_cast<std::size_t>(at)]);
-                }
-            for (int at = exit, found = 0; at < plan.rows * screen_columns && found < near_places; at++)
-                if (place_at[static_cast<std::size_t>(at)] >= 0 && place_at[static_cast<std::size_t>(at)] != i) {
-                    near.push_back(place_at[static_cast<std::size_t>(at)]);
-                    found++;
-                }
-            std::sort(near.begin(), near.end());
-            near.erase(std::unique(near.begin(), near.end()), near.end());
-        }
-        std::vector<std::pair<long long, int>> priced;
-        for (int j : near)
-            priced.push_back({price(j), j});
-        const std::size_t keep = std::min<std::size_t>(n <= full_near_lists ? priced.size() : near_places, priced.size());
-        std::partial_sort(priced.begin(), priced.begin() + static_cast<long>(keep), priced.end());
-        near.clear();
-        for (std::size_t k = 0; k < keep; k++)
-            near.push_back(priced[k].second);
-    }
+    const std::vector<int> tour = short_tour(p);
+    std::vector<int> reading(tour.size());
+    for (std::size_t k = 0; k < reading.size(); k++)
+        reading[k] = static_cast<int>(k);
+    *sure = tour_cost(p, tour) + sure_saving <= tour_cost(p, reading);
     std::vector<target> order;
-    for (int k : short_tour(p))
+    for (int k : tour)
         order.push_back(list[static_cast<std::size_t>(k)]);
     return order;
 }
@@ -1034,7 +1066,12 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
     }
     if (!tour || list.size() < 2 || list.size() > toured_cells)
         return encode_list(list, out, &cursor);
-    // The tour is a good order but no proven one: reading order is kept where it is shorter.
+    // The tour is a good order but no proven one: unless its prices put it well below reading
+    // order, reading order is encoded too and kept where it is not longer.
+    bool sure = false;
+    const std::vector<target> in_tour_order = toured(list, &sure);
+    if (sure)
+        return encode_list(in_tour_order, out, &cursor) || encode_list(list, out, &cursor);
     const screen_model before = model;
     std::vector<unsigned char> in_reading_order;
     const bool read = encode_list(list, in_reading_order, &cursor);
@@ -1042,7 +1079,7 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
     model = before;
     std::vector<unsigned char> in_tour;
     cursor = 0;
-    if (!encode_list(toured(list), in_tour, &cursor) || (read && in_reading_order.size() <= in_tour.size())) {
+    if (!encode_list(in_tour_order, in_tour, &cursor) || (read && in_reading_order.size() <= in_tour.size())) {
         model = std::move(after_reading);
         out.insert(out.end(), in_reading_order.begin(), in_reading_order.end());
         return read;

@@ -2,19 +2,19 @@
 // animation frame, which the cursor visits one after another.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 struct tour_problem {
-    int count;                                   // places 0 ... count - 1
-    std::function<long long(int)> start;         // price of going from the start to place j
-    std::function<long long(int, int)> cost;     // from place i to place j (not always j to i)
-    std::vector<std::vector<int>> near;          // [i]: places worth trying after place i, the
-                                                 // cheapest first; [count]: after the start
+    int count = 0;          // places 0 ... count - 1
+    std::vector<int> start; // [j]: price of going from the start to place j
+    std::vector<int> cost;  // [i * count + j]: from place i to place j (not always j to i)
 };
 
-// An order of the places that makes the start's price of the first plus the costs between one
-// place and the next small. Exact for a few places; otherwise nearest first, then improved by
-// reversing stretches (2-opt) and moving runs of up to three places (or-opt), both tried only
-// towards near places.
+// The price of visiting the places in this order: the start's price of the first plus the
+// costs between one place and the next.
+long long tour_cost(const tour_problem &p, const std::vector<int> &order);
+
+// An order of the places that makes tour_cost small. Exact for a few places; otherwise
+// nearest first, then improved by reversing stretches (2-opt) and moving runs of up to three
+// places (or-opt), both tried only towards each place's cheapest successors.
 std::vector<int> short_tour(const tour_problem &p);
