@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/store.h"
@@ -263,12 +264,16 @@ target target_at(int position)
     return {position, screen[index], colors[index] & 0x0f};
 }
 
+// Whether the screen model shows something else than screen code s in colour `colour` at p.
+bool shows_other(const unsigned char *glyphs, const signed char *colours, int p, unsigned char s, int colour)
+{
+    const int key = glyph_key(s);
+    return glyphs[p] != key || (key != blank_code && colours[p] != colour);
+}
+
 bool differs(const target &t)
 {
-    const std::size_t p = static_cast<std::size_t>(t.position);
-    if (model.glyph[p] != glyph_key(t.s))
-        return true;
-    return !looks_blank(t.s) && model.colour[p] != t.colour;
+    return shows_other(model.glyph.data(), model.colour.data(), t.position, t.s, t.colour);
 }
 
 // Bytes of the reverse and colour codes that make a cell print as it should, and the state
@@ -636,8 +641,16 @@ std::vector<target> cells_to_print()
 {
     const int frame_cells = plan.rows * screen_columns;
     std::vector<char> print(static_cast<std::size_t>(frame_cells));
+    // As differs(target_at(p)), with everything it reads held here, where the stores to
+    // `print` cannot make the compiler fetch it again.
+    const unsigned char *codes = &screen[plan.first_cell];
+    const unsigned char *hues = &colors[plan.first_cell];
+    const unsigned char *glyphs = model.glyph.data();
+    const signed char *colours = model.colour.data();
+    char *marks = print.data();
+    const int blank_cells = plan.blank_first_row ? screen_columns : 0;
     for (int p = 0; p < frame_cells; p++)
-        print[static_cast<std::size_t>(p)] = differs(target_at(p));
+        marks[p] = shows_other(glyphs, colours, p, p < blank_cells ? blank_code : codes[p], hues[p] & 0x0f);
     std::vector<target> list;
     for (int row = 0; row < plan.rows; row++) {
         const int row_start = row * screen_columns;
@@ -697,7 +710,9 @@ void each_state(const state_costs &c, F f)
 }
 
 struct search {
-    std::vector<std::array<step, states>> steps;
+    // [j][state]: how the cheapest way to the state after cell j came; set where reached
+    // (left unset elsewhere: a frame of many cells would spend its time clearing it).
+    std::unique_ptr<std::array<step, states>[]> steps;
     state_costs now;
 };
 
@@ -771,7 +786,7 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     // computed on the logical lines as the cells before have left them.
     const screen_model before = model;
     search run;
-    run.steps.resize(list.size());
+    run.steps.reset(new std::array<step, states>[list.size()]);
     lower(run.now, state_of(model.reverse, model.text_colour), 0);
     int at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
