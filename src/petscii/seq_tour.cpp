@@ -1,7 +1,6 @@
 #include "petscii/seq_tour.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace {
@@ -130,38 +129,25 @@ void renumber(tour &w, int first)
     }
 }
 
-// Each place's cheapest successors (and the start's), ties in the order of the places: the
-// prices counted by value first, which tells how dear the dearest kept one is.
+// Each place's cheapest successors (and the start's), ties in the order of the places.
 void find_near(tour &w)
 {
     const int n = w.n;
     w.near_count = std::min(near_places, n - 1);
     w.near.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(w.near_count), 0);
-    constexpr int values = 64;  // prices counted one by one; dearer ones count as the dearest
-    const auto value = [](int price) { return std::min(std::max(price, 0), values - 1); };
     for (int i = 0; i <= n; i++) {
         const int *price = i == n ? w.p.start.data() : &w.p.cost[cell(i, 0, n)];
-        std::array<int, values> priced{};
-        for (int j = 0; j < n; j++)
-            if (j != i)
-                priced[static_cast<std::size_t>(value(price[j]))]++;
-        // The dearest value kept, and how many of that value are kept.
-        int dearest = 0;
-        int cheaper = 0;
-        while (cheaper + priced[static_cast<std::size_t>(dearest)] < w.near_count)
-            cheaper += priced[static_cast<std::size_t>(dearest++)];
-        int of_dearest = w.near_count - cheaper;
         int *kept = &w.near[static_cast<std::size_t>(i) * static_cast<std::size_t>(w.near_count)];
+        int dearest = 0;  // the price of the dearest kept, once all are
         int count = 0;
-        for (int j = 0; j < n && count < w.near_count; j++) {
-            const int v = value(price[j]);
-            if (j == i || v > dearest || (v == dearest && of_dearest-- <= 0))
+        for (int j = 0; j < n; j++) {
+            if (j == i || (count == w.near_count && price[j] >= dearest))
                 continue;
-            // In order of price, then of place.
-            int m = count++;
+            int m = count < w.near_count ? count++ : count - 1;
             for (; m > 0 && price[kept[m - 1]] > price[j]; m--)
                 kept[m] = kept[m - 1];
             kept[m] = j;
+            dearest = price[kept[count - 1]];
         }
     }
 }
