@@ -4,8 +4,9 @@
     /usr/bin/python3 bench/gif_shortest.py [--glyphor build-bench/glyphor] [--frames 1000]
                                            [--runs 5] [--no-install]
 
-Three inputs: a 1,000-frame 40 x 25 animation in which 30 random cells change a frame (random
-screen codes, random colours), the bundled 8-frame sample (examples/animation.c) and a still
+Four inputs: a 1,000-frame 40 x 25 animation in which 30 random cells change a frame (random
+screen codes, random colours), the bundled 8-frame sample (examples/animation.c), its frames
+repeated (twice forwards, once backwards, each frame shown twice) and a still
 (examples/still.c). For each, side by side in one run: glyphor's default GIF, glyphor
 --shortest, gifsicle -O3 of glyphor's default GIF (what the standard optimiser makes of the same
 frames) and Pillow saving the same frames drawn to true colour. glyphor runs on every core the
@@ -79,8 +80,15 @@ def main():
     try:
         random_source = os.path.join(work, 'random.c')
         write_tovra(random_source, random_changes(args.frames), 14, BLACK)
+        sample = str(SOURCE / 'examples' / 'animation.c')
+        sample_frames, border, background, _ = read_tovra(sample)
+        repeat_source = os.path.join(work, 'repeat.c')
+        # Frames that come again: the sample twice, then backwards, each frame shown twice.
+        repeated = [f for f in sample_frames * 2 + sample_frames[::-1] for _ in range(2)]
+        write_tovra(repeat_source, repeated, border, background)
         inputs = [(f'{args.frames} frames, {CHANGED_CELLS} random cells change a frame', random_source),
-                  ('bundled sample, 8 frames', str(SOURCE / 'examples' / 'animation.c')),
+                  ('bundled sample, 8 frames', sample),
+                  (f'the sample\'s frames repeated, {len(repeated)} frames', repeat_source),
                   ('still', str(SOURCE / 'examples' / 'still.c'))]
         tables = [measure_input(args, glyphor, chargen, work, name, source)
                   for name, source in inputs]

@@ -1,9 +1,12 @@
 // --save-seq with and without --shortest: bytes per frame and time per save, for the bundled
 // stills and animation and for 40 x 25 animations of 100 frames where 1, 30 or 300 random cells
-// change from frame to frame (random glyphs and colours).
+// change from frame to frame (random glyphs and colours); and streams made the way editors and
+// boards make them, played with --play-seq and saved again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 #include "random_animation.h"
+#include "support/seq_corpus.h"
 
 namespace {
 
@@ -53,6 +57,22 @@ long long file_size(const char *path)
     return stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+// Bytes of an animation's stream from the home code of its second frame on.
+long long later_frames_bytes(const char *path)
+{
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return -1;
+    long long homes = 0;
+    long long at = 0;
+    long long later = 0;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file), at++)
+        if (c == 19 && ++homes == 2)
+            later = file_size(path) - at;
+    std::fclose(file);
+    return later;
+}
+
 // state.range(0): 0 the default stream, 1 --shortest.
 void run_save(benchmark::State &state)
 {
@@ -66,6 +86,8 @@ void run_save(benchmark::State &state)
     const int frames = animframes != 0 ? animframes : 1;
     state.counters["bytes"] = static_cast<double>(file_size(path));
     state.counters["bytes_per_frame"] = static_cast<double>(file_size(path)) / frames;
+    if (animframes != 0)
+        state.counters["later_frames_bytes"] = static_cast<double>(later_frames_bytes(path));
     std::remove(path);
     store_release();
 }
@@ -96,6 +118,53 @@ void BM_RandomChanges(benchmark::State &state)
     run_save(state);
 }
 
+// The corpus of streams as editors make them: played, then saved again (state.range(0) as in
+// run_save). Counters: the corpus's bytes, the saved bytes, their ratio in percent, and the
+// most bytes a saved stream has beyond its played one and the case byte (0 or less: none longer).
+void BM_WildCorpus(benchmark::State &state)
+{
+    const std::vector<corpus_stream> corpus = wild_seq_corpus();
+    const char *played = "/tmp/glyphor-bench-corpus-in.seq";
+    const char *path = "/tmp/glyphor-bench-corpus-out.seq";
+    long long corpus_bytes = 0;
+    long long saved_bytes = 0;
+    long long beyond = -1000000;
+    for (auto _ : state) {
+        corpus_bytes = saved_bytes = 0;
+        for (const corpus_stream &c : corpus) {
+            state.PauseTiming();
+            if (!store_allocate())
+                std::abort();
+            std::FILE *file = std::fopen(played, "wb");
+            std::fwrite(c.stream.data(), 1, c.stream.size(), file);
+            std::fclose(file);
+            const int saved = quiet_begin();
+            if (play_seq(played) != 0)
+                std::abort();
+            animframes = 0;
+            shortest = state.range(0) != 0;
+            state.ResumeTiming();
+            if (save_seq(path, 0) != 0)
+                std::abort();
+            state.PauseTiming();
+            quiet_end(saved);
+            const long long size = file_size(path);
+            corpus_bytes += static_cast<long long>(c.stream.size());
+            saved_bytes += size;
+            beyond = std::max(beyond, size - static_cast<long long>(c.stream.size()) - 1);
+            store_release();
+            state.ResumeTiming();
+        }
+    }
+    std::remove(played);
+    std::remove(path);
+    state.counters["corpus_bytes"] = static_cast<double>(corpus_bytes);
+    state.counters["saved_bytes"] = static_cast<double>(saved_bytes);
+    state.counters["percent"] = 100.0 * static_cast<double>(saved_bytes) / static_cast<double>(corpus_bytes);
+    state.counters["most_beyond"] = static_cast<double>(beyond);
+}
+
+BENCHMARK(BM_WildCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, still, "still.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, still_upper, "still-upper.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, directory, "directory.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -250,7 +250,8 @@ std::vector<int> drawn_indices(const fitted_screen &screen)
     for (int y = 0; y < screen.rows * cell_side; y++)
         for (int x = 0; x < 40 * cell_side; x++) {
             const std::size_t cell = static_cast<std::size_t>(y / cell_side) * 40 + x / cell_side;
-            const bool set = glyph_pixel(screen.charset, screen.codes[cell], x % cell_side, y % cell_side);
+            const bool set =
+                glyph_pixel(screen.charset, screen.codes[cell], x % cell_side, y % cell_side);
             drawn.push_back(set ? screen.colors[cell] & 15 : screen.background);
         }
     return drawn;
@@ -271,7 +272,8 @@ double colourfulness(std::size_t count, const Colour &colour_of)
     }
     const double n = static_cast<double>(count);
     const double mean_rg = sum_rg / n, mean_yb = sum_yb / n;
-    const double spread = std::sqrt(square_rg / n - mean_rg * mean_rg + square_yb / n - mean_yb * mean_yb);
+    const double spread =
+        std::sqrt(square_rg / n - mean_rg * mean_rg + square_yb / n - mean_yb * mean_yb);
     return spread + 0.3 * std::hypot(mean_rg, mean_yb);
 }
 
@@ -341,7 +343,8 @@ TEST(PerceptualFit, KeepsTheColourfulnessAndDrawsNoLetters)
 {
     for (const look_case &c : look_cases)
         for (const fit_request &request : perceptual_requests) {
-            SCOPED_TRACE(std::string(c.name) + (request.palette == cbmcolors ? " glyphor" : " colodore"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (request.palette == cbmcolors ? " glyphor" : " colodore"));
             const picture source = c.source();
             const fitted_screen screen = best_fit(source, request, 3);
             const double drawn = screen_colourfulness(screen, request.palette);
@@ -352,8 +355,9 @@ TEST(PerceptualFit, KeepsTheColourfulnessAndDrawsNoLetters)
                 EXPECT_GE(ratio, c.least);
                 EXPECT_LE(ratio, c.most);
             }
-            const long letters = std::count_if(screen.codes.begin(), screen.codes.end(),
-                                               [](unsigned char code) { return code < 64 && code != 32; });
+            const long letters =
+                std::count_if(screen.codes.begin(), screen.codes.end(),
+                              [](unsigned char code) { return code < 64 && code != 32; });
             EXPECT_LE(letters, static_cast<long>(screen.codes.size()) * 3 / 100);
         }
 }

@@ -202,19 +202,35 @@ TEST_F(LoadImage, JpegScreenshotsComeBackExactly)
     }
 }
 
-// glyphor's own GIFs: learnt palette, dithering, three frames.
-TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
+// Three frames of every code in every colour, `rows` rows each, in the store (lower case,
+// black background); the pixels each frame draws.
+std::vector<std::vector<std::uint8_t>> three_frames(int rows)
 {
     inwidth = 40;
-    inheight = 25;
+    inheight = rows;
     for (int frame = 0; frame < 3; frame++)
-        fill_every_code(static_cast<std::size_t>(frame) * 1000, 25, frame * 11);
+        fill_every_code(static_cast<std::size_t>(frame) * rows * screen_columns, rows, frame * 11);
     bgcolor = 0;
     inchar = 1;
     animframes = 3;
     std::vector<std::vector<std::uint8_t>> expected;
     for (int frame = 0; frame < 3; frame++)
         expected.push_back(drawn_frame(frame));
+    return expected;
+}
+
+void expect_frames(const std::vector<std::vector<std::uint8_t>> &expected)
+{
+    EXPECT_EQ(numframes, 3);
+    for (int frame = 0; frame < 3; frame++)
+        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[static_cast<std::size_t>(frame)]), 0)
+            << "frame " << frame;
+}
+
+// glyphor's own GIFs: learnt palette, dithering, three frames.
+TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
+{
+    const std::vector<std::vector<std::uint8_t>> expected = three_frames(25);
     temp_dir dir;
     const std::string path = dir.file("anim.gif");
     ASSERT_EQ(save_gif_threads(path.c_str(), 0), result_ok);
@@ -223,9 +239,7 @@ TEST_F(LoadImage, OwnAnimatedGifComesBackFrameByFrame)
     const captured result = load(path);
     ASSERT_EQ(result.result, result_ok) << result.err;
     EXPECT_EQ(result.out, "anim.gif: loaded 40x25 screen, 3 frames (exact, glyphor palette, scale 1)\n");
-    EXPECT_EQ(numframes, 3);
-    for (int frame = 0; frame < 3; frame++)
-        EXPECT_EQ(differing_pixels(drawn_frame(frame), expected[frame]), 0) << "frame " << frame;
+    expect_frames(expected);
 }
 
 // A screen with a few cells that no glyph draws (a scratch) is still a screen.
@@ -456,6 +470,11 @@ struct resized_case {
     bool border;
 };
 
+void PrintTo(const resized_case &c, std::ostream *out)
+{
+    *out << c.tool->tool << (c.border ? " with the border" : " without the border");
+}
+
 class ResizedScreenshot : public StoreParamTest<resized_case> {};
 
 // Every code in every colour, in both sets, with the emulator's border (in its palette) or
@@ -505,6 +524,28 @@ INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
                          [](const ::testing::TestParamInfo<resized_case> &info) {
                              return std::string(info.param.tool->tool) + (info.param.border ? "Border" : "NoBorder");
                          });
+
+// The later frames of a resized animation are read with the first frame's resampling.
+TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
+{
+#ifdef IMAGEMAGICK_CONVERT
+    const std::vector<std::vector<std::uint8_t>> expected = three_frames(8);
+    temp_dir dir;
+    ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
+    const run_result run = run_program_child(
+        IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", "Point", "-resize", "150%", "big.gif"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    scramble_store();
+    animframes = 0;
+    const captured result = load(dir.file("big.gif"));
+    ASSERT_EQ(result.result, result_ok) << result.err;
+    EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
+    EXPECT_EQ(result.err, "");
+    expect_frames(expected);
+#else
+    GTEST_SKIP() << "imagemagick is not installed";
+#endif
+}
 
 // A thumbnail at half size keeps a quarter of the pixels: what it still tells apart comes
 // back, and the warning counts every cell it cannot vouch for.

@@ -74,6 +74,12 @@ TEST_F(SeqShortest, WritesTheStreamFoundByHand)
         {"a reversed word: the blank inside it passed by cursor right, reverse kept on",
          1, 0, {{0, 0, 0, 0x81, 1}, {0, 0, 1, 0x82, 1}, {0, 0, 3, 0x83, 1}, {0, 0, 4, 0x84, 1}},
          {142, 18, 5, 65, 66, 29, 67, 68}},
+        {"a quoted word: quote mode stays on for the letters, the second quote ends it", 1, 0,
+         {{0, 0, 0, 34, 1}, {0, 0, 1, 1, 1}, {0, 0, 2, 2, 1}, {0, 0, 3, 34, 1}},
+         {142, 146, 5, 34, 65, 66, 34}},
+        {"a quote before a blank rest of the line and a letter below: quote and delete end quote "
+         "mode", 2, 0, {{0, 0, 5, 34, 1}, {0, 1, 5, 24, 1}},
+         {142, 29, 29, 29, 29, 29, 146, 5, 34, 34, 20, 17, 157, 88}},
         {"one changed cell mid-screen in frame 1: down past its row, then left, no attributes",
          25, 2, {{0, 0, 0, 8, 1}, {0, 0, 1, 9, 1}, {1, 12, 30, 24, 1}},
          joined({{142, 19, 146, 5, 72, 73, 19}, repeated(13, 17), repeated(10, 157), {88}})},

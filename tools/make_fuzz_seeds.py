@@ -117,6 +117,18 @@ D64_BYTES = 174848
 SECTORS_PER_TRACK = [21] * 17 + [19] * 7 + [18] * 6 + [17] * 5
 
 
+def utf8_seeds():
+    # Text as --save-utf8 and --save-ansi write it, and what other programs make of it.
+    art = '\u2588\u2584\u2580 AB\u2660\n\u256d\u2500\u256e\U0001fb7c\U0001fb90x\n'
+    yield 'plain_two_frames', (art + '\f\n' + art[::-1].strip() + '\n').encode()
+    sgr = '\x1b[38;2;255;255;255;48;2;0;0;0mA\x1b[38;2;0;0;0;48;2;136;0;0mB\x1b[48;2;0;0;0m \x1b[0m\n'
+    yield 'ansi_colours', (sgr * 3).encode()
+    played = '\x1b[2J\x1b[H' + sgr + '\x1b[H' + sgr.replace('A', '\u2592')
+    yield 'ansi_played_frames', played.encode()
+    yield 'malformed', b'\xef\xbb\xbfA\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x96\r\n\x1b[38;5;9m\x1b[;;;m\x1b'
+    yield 'unknown_characters', 'caf\u00e9 \u20ac \t\u00a0\n\n\n'.encode()
+
+
 def d64_offset(track, sector):
     return (sum(SECTORS_PER_TRACK[:track - 1]) + sector) * 256
 
@@ -239,6 +251,7 @@ def main():
         'd64': [('image', d64_seed())],
         'petmate': petmate_seeds(),
         'image': image_seeds(),
+        'utf8': utf8_seeds(),
     }
     for harness, seeds in harnesses.items():
         for name, content in seeds:

@@ -4,6 +4,9 @@
 // S(g, f) + T(b) - S(g, b). Each cell works out S for every shape and all 16 colours from sums
 // over half-rows (16 pixel patterns each), then, for all 16 backgrounds side by side, the best
 // code and colour of each set. The background and set of least total over the cells win.
+// The perceptual method also charges each cell for the average colour it draws (f and b mixed
+// in the glyph's share of set pixels), so there every shape takes, for every b, the f of least
+// S(g, f) plus that charge; and it tries the graphic codes only.
 #include <array>
 #include <cassert>
 #include <climits>
@@ -173,8 +176,10 @@ std::vector<lab_colour> mixes_of(const fit_target &target)
             for (int b = 0; b < c64_colors; b++) {
                 double linear[3];
                 for (int c = 0; c < 3; c++)
-                    linear[c] = (n * target.palette_linear[f][c] + (cell_area - n) * target.palette_linear[b][c]) / cell_area;
-                mixes[(static_cast<std::size_t>(n) * c64_colors + f) * c64_colors + b] = lab_of_linear(linear);
+                    linear[c] = (n * target.palette_linear[f][c] +
+                                 (cell_area - n) * target.palette_linear[b][c]) / cell_area;
+                mixes[(static_cast<std::size_t>(n) * c64_colors + f) * c64_colors + b] =
+                    lab_of_linear(linear);
             }
     return mixes;
 }
@@ -257,7 +262,8 @@ void fit_cell(const fit_target &target, const std::vector<lab_colour> &mixes, in
             clear_pixels.lane[k] = whole.lane[k] - set_pixels.lane[k];
         if (target.method == fit_method::exact) {
             least_other(set_pixels, clear_pixels, shapes[s].error, shapes[s].colour);
-            least_other(clear_pixels, set_pixels, shapes[s].inverse_error, shapes[s].inverse_colour);
+            least_other(clear_pixels, set_pixels, shapes[s].inverse_error,
+                        shapes[s].inverse_colour);
         } else {
             const int n = coverage(glyphs.shapes[s]);
             least_with_mix(set_pixels, clear_pixels, mix_costs.data() + n * c64_colors * c64_colors,

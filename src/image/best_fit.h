@@ -16,9 +16,10 @@ struct fitted_screen {
     int background = 0;                 // colour index 0-15
     std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
     std::vector<unsigned char> colors;  // 40 x rows colour indices 0-15
-    double error = 0;                   // sum over the drawn pixels of the method's cost
-                                        // (for exact, Delta E*ab squared), costs rounded to
-                                        // 1/fit_cost_units
+    double error = 0;                   // the method's total cost: for exact the sum of
+                                        // Delta E*ab squared over the drawn pixels, for
+                                        // perceptual of Delta E00 and the cells' charges for
+                                        // their average colours; in whole 1/fit_cost_units
 };
 
 // How to fit: the method, and the colours the screen will be seen in.

@@ -158,17 +158,18 @@ fit_target scale_for_fit(const picture &source, const fit_request &request, int 
             const double linear[channels] = {sums[x * channels], sums[x * channels + 1],
                                              sums[x * channels + 2]};
             pixel_costs(request.method, lab_of_linear(linear), palette.data(), cost);
-            double *cell = &row_cells[(static_cast<std::size_t>(y) * target.columns + x / cell_pixels) * channels];
+            double *cell =
+                &row_cells[(static_cast<std::size_t>(y) * target.columns + x / cell_pixels) * channels];
             for (int c = 0; c < channels; c++)
                 cell[c] += linear[c];
         }
     });
-    target.cell_linear.assign(static_cast<std::size_t>(target.rows) * target.columns * channels, 0);
+    const std::size_t row_values = static_cast<std::size_t>(target.columns) * channels;
+    target.cell_linear.assign(static_cast<std::size_t>(target.rows) * row_values, 0);
     for (int y = 0; y < height; y++)
-        for (int column = 0; column < target.columns; column++)
-            for (int c = 0; c < channels; c++)
-                target.cell_linear[(static_cast<std::size_t>(y / cell_pixels) * target.columns + column) * channels + c] +=
-                    static_cast<float>(row_cells[(static_cast<std::size_t>(y) * target.columns + column) * channels + c] /
-                                       (cell_pixels * cell_pixels));
+        for (std::size_t i = 0; i < row_values; i++)
+            target.cell_linear[static_cast<std::size_t>(y / cell_pixels) * row_values + i] +=
+                static_cast<float>(row_cells[static_cast<std::size_t>(y) * row_values + i] /
+                                   (cell_pixels * cell_pixels));
     return target;
 }

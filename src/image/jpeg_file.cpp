@@ -9,14 +9,23 @@
 
 namespace {
 
-// A progressive file may refine its pictures in many more scans than any encoder writes, each
-// a pass over the whole picture: 883 of them made a valid 206 KB file take 14 s to decode.
-// Encoders write 10 at most for a colour picture (6 for grey).
+// A progressive file may refine its picture in many more scans than any encoder writes, each
+// a pass over the whole picture: 883 of them made a valid 206 KB file of 64 megapixels take 14 s
+// to decode. Encoders write 10 at most for a colour picture (6 for grey). So a picture may have
+// as many scans as make 16 passes over the largest one, and 100 at most.
+constexpr long long scan_pixels = 16 * max_picture_pixels;
 constexpr int most_jpeg_scans = 100;
+
+int scan_limit(long long pixels)
+{
+    return pixels > scan_pixels / most_jpeg_scans ? static_cast<int>(scan_pixels / pixels)
+                                                  : most_jpeg_scans;
+}
 
 struct jpeg_failure {
     jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to this
     std::jmp_buf escape;
+    int most_scans = most_jpeg_scans;
     bool too_many_scans = false;
 };
 
@@ -29,7 +38,7 @@ struct jpeg_failure {
 void jpeg_progress(j_common_ptr info)
 {
     auto *failure = reinterpret_cast<jpeg_failure *>(info->err);
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > most_jpeg_scans) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > failure->most_scans) {
         failure->too_many_scans = true;
         std::longjmp(failure->escape, 1);
     }
@@ -71,8 +80,10 @@ std::string decode_jpeg(std::FILE *file, picture &out)
     info.progress = &progress;
     if (setjmp(failure.escape) != 0) {
         jpeg_destroy_decompress(&info);
-        return failure.too_many_scans ? "progressive jpeg picture of more than 100 scans"
-                                      : "damaged or truncated jpeg picture";
+        if (failure.too_many_scans)
+            return "progressive jpeg picture of more than " + std::to_string(failure.most_scans) +
+                   " scans";
+        return "damaged or truncated jpeg picture";
     }
     jpeg_stdio_src(&info, file);
     (void)jpeg_read_header(&info, TRUE);
@@ -81,6 +92,7 @@ std::string decode_jpeg(std::FILE *file, picture &out)
         jpeg_destroy_decompress(&info);
         return refused;
     }
+    failure.most_scans = scan_limit(static_cast<long long>(info.image_width) * info.image_height);
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     // Colour samples repeated, not smoothed: at scale 2 each one covers one C64 pixel, and

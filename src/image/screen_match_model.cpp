@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 #include "c64/c64.h"
 
@@ -18,6 +19,7 @@ namespace resized_screen {
 
 namespace {
 
+constexpr long long calibration_samples = 50000;  // pixels looked at, at most
 constexpr double tie_margin = 0.03;    // a nearest-neighbour sample this near a pixel edge may
                                        // have gone either way: it is not compared
 constexpr double fit_tolerance = 2 * 2;     // mean squared error a sample of a fitting cell
@@ -25,8 +27,6 @@ constexpr double distinct_margin = 48;      // squared error between the best an
                                             // drawing of a cell that tells them apart
 
 // The resampling kernels, in source pixels; each resampler normalises its weights.
-double box(double) { return 1; }
-
 double triangle(double x)
 {
     x = std::fabs(x);
@@ -64,9 +64,9 @@ struct kernel {
     double support;
 };
 
-// Index 0 samples the nearest pixel; the others blend.
+// Index 0 samples the nearest pixel (no weights: make_axis takes the pixel); the others blend.
 constexpr kernel kernels[] = {
-    {box, 0.5}, {triangle, 1}, {catmull_rom, 2}, {mitchell, 2}, {b_spline, 2}, {lanczos3, 3},
+    {nullptr, 0.5}, {triangle, 1}, {catmull_rom, 2}, {mitchell, 2}, {b_spline, 2}, {lanczos3, 3},
 };
 static_assert(sizeof kernels / sizeof kernels[0] == kernel_count);
 
@@ -272,12 +272,50 @@ int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixe
 
 // A first estimate of every source pixel: the nearest colour of the picture pixel at its
 // centre; the border in its colour.
-std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, int palette)
+picture_colours colours_of(const picture &p, int palette)
 {
-    double rgb[c64_colors][3];
+    picture_colours colours;
+    colours.palette = palette;
     for (int c = 0; c < c64_colors; c++)
         for (int i = 0; i < 3; i++)
-            rgb[c][i] = palettes[palette].rgb[c][i];
+            colours.rgb[c][i] = palettes[palette].rgb[c][i];
+    std::unordered_map<std::uint32_t, long long> counts[c64_colors];
+    bool own[c64_colors] = {};  // whether the picture shows the palette's own colour
+    const long long pixels = static_cast<long long>(p.width) * p.height;
+    const int step = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(pixels) / calibration_samples)));
+    const unsigned char *last = nullptr;
+    for (int y = 0; y < p.height; y += step)
+        for (int x = 0; x < p.width; x += step) {
+            const unsigned char *pixel = pixel_at(p, x, y);
+            if (last != nullptr && std::memcmp(pixel, last, 3) == 0)
+                continue;  // runs of one colour say nothing more
+            last = pixel;
+            const int c = nearest_colour(colours.rgb, pixel);  // still the palette's own
+            if (std::memcmp(pixel, palettes[palette].rgb[c], 3) == 0)
+                own[c] = true;
+            else if (!own[c] && squared(pixel, colours.rgb[c]) <= pure_distance)
+                counts[c][static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2])]++;
+        }
+    for (int c = 0; c < c64_colors; c++) {
+        if (own[c])
+            continue;  // the palette's own colour is there: blends beside it do not move it
+        std::uint32_t best = 0;
+        long long best_count = 0;
+        for (const auto &[key, count] : counts[c])
+            if (count > best_count || (count == best_count && key < best)) {
+                best = key;
+                best_count = count;
+            }
+        if (best_count > 0)
+            for (int i = 0; i < 3; i++)
+                colours.rgb[c][i] = (best >> (16 - 8 * i)) & 0xff;
+    }
+    return colours;
+}
+
+std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, const picture_colours &colours)
+{
+    const double (&rgb)[c64_colors][3] = colours.rgb;
     std::vector<unsigned char> image(static_cast<std::size_t>(g.width) * g.height, 0);
     const double sx = static_cast<double>(p.width) / g.width, sy = static_cast<double>(p.height) / g.height;
     const unsigned char *last = nullptr;  // pictures of screens hold runs of one colour
@@ -300,16 +338,15 @@ std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, i
 }
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
-void make_fitter(fitter &fit, const picture &source, const geometry &shape, int palette, int kernel_index,
+void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
+                 int kernel_index,
                  const std::vector<unsigned char> &estimate)
 {
     fit.source = &source;
     fit.shape = shape;
-    fit.palette = palette;
+    fit.palette = colours.palette;
     fit.kernel_index = kernel_index;
-    for (int c = 0; c < c64_colors; c++)
-        for (int i = 0; i < 3; i++)
-            fit.rgb[c][i] = palettes[palette].rgb[c][i];
+    std::memcpy(fit.rgb, colours.rgb, sizeof fit.rgb);
     fit.across = make_axis(shape.width, source.width, kernel_index);
     fit.down = make_axis(shape.height, source.height, kernel_index);
     const double spread = std::max(1.0, static_cast<double>(shape.width) / source.width);

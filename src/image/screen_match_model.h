@@ -16,11 +16,13 @@ constexpr int cell_pixels = 8;
 constexpr int text_columns = 40;
 constexpr int text_width = text_columns * cell_pixels;
 constexpr int blank_code = 32;
+constexpr double pure_distance = 6 * 6;  // a pixel this near a palette colour shows it
 
 // The resampling kernels: 0 samples the nearest pixel, the others blend (bilinear, three
 // bicubics, Lanczos).
 constexpr int kernel_count = 6;
 constexpr int nearest_kernel = 0;
+constexpr int bilinear_kernel = 1;
 constexpr int first_guess_kernel = 2;  // a blend between the sharpest and the softest
 
 // One axis of the resampling: each picture pixel's weights over a span of source pixels, and
@@ -76,12 +78,23 @@ struct fitter {
     std::vector<double> scratch;
 };
 
+// The colours of a palette as the picture shows them: each the palette's own where the picture
+// has it, else the commonest pixel value within pure_distance of it (a GIF's learnt palette is
+// a level or two off), else the palette's own.
+struct picture_colours {
+    int palette;
+    double rgb[c64_colors][3];
+};
+
+picture_colours colours_of(const picture &p, int palette);
+
 // A first estimate of every source pixel: the nearest colour of the picture pixel at its
 // centre; the border in its colour.
-std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, int palette);
+std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, const picture_colours &colours);
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
-void make_fitter(fitter &fit, const picture &source, const geometry &shape, int palette, int kernel_index,
+void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
+                 int kernel_index,
                  const std::vector<unsigned char> &estimate);
 
 // What the picture shows of one cell once the rest of the estimate is taken away: the residual

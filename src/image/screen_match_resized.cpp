@@ -20,7 +20,7 @@ using namespace resized_screen;
 constexpr double min_factor = 0.25;    // smaller pictures keep too little of a cell
 constexpr double max_factor = 16;
 constexpr int max_rows = 1000;         // of a resized screen: each cell costs a search
-constexpr double pure_distance = 6 * 6;     // a pixel this near a palette colour shows it
+constexpr long long max_pixels = 20LL * 1000 * 1000;  // larger pictures are not searched
 constexpr double pure_share = 0.1;          // pixels that must show a palette colour
 constexpr long long pure_samples = 100000;  // pixels looked at, at most, to choose the palette
 constexpr double nearest_share = 0.995;     // pixels that show one when resized by sampling
@@ -29,6 +29,7 @@ constexpr int background_tries = 3;
 constexpr int strip_columns = 16;           // cells of the strip that judges geometry and kernel
 constexpr double strip_tolerance = 12 * 12; // mean squared error a sample of the best strip
 constexpr double clean_strip = 2;           // of a strip read with the right kernel
+constexpr std::size_t shape_kernels = 2;    // kernels each geometry is judged with
 constexpr std::size_t kernel_rereads = 3;   // kernels that read the whole screen when no strip
                                             // is clean
 
@@ -215,16 +216,21 @@ int pure_palette(const picture &p)
     return best_count >= pure_share * samples ? best : -1;
 }
 
-// Whether every pixel (bar a few) is exactly a colour of the palette: a resize that samples.
-bool sampled(const picture &p, int palette)
+// Whether every pixel (bar a few) is exactly one of the picture's colours: a resize that
+// samples.
+bool sampled(const picture &p, const picture_colours &colours)
 {
+    unsigned char rgb[c64_colors][3];
+    for (int c = 0; c < c64_colors; c++)
+        for (int i = 0; i < 3; i++)
+            rgb[c][i] = static_cast<unsigned char>(colours.rgb[c][i]);
     long long exact = 0, samples = 0;
     for (int y = 0; y < p.height; y += 2)
         for (int x = y % 2; x < p.width; x += 2) {
             const unsigned char *pixel = pixel_at(p, x, y);
             samples++;
             for (int c = 0; c < c64_colors; c++)
-                if (std::memcmp(pixel, palettes[palette].rgb[c], 3) == 0) {
+                if (std::memcmp(pixel, rgb[c], 3) == 0) {
                     exact++;
                     break;
                 }
@@ -232,9 +238,10 @@ bool sampled(const picture &p, int palette)
     return exact >= nearest_share * samples;
 }
 
-// The geometries a picture of this size may have been resized from: no border; the common
-// emulator's frame; a border of one colour whose inner edge the picture shows.
-std::vector<geometry> candidate_geometries(const picture &p, int palette)
+// The geometries a picture of this size may have been resized from, likeliest first: no
+// border when the picture's edges do not all show one colour; else the common emulator's
+// frame, no border, and a border of that colour whose inner edge the picture shows.
+std::vector<geometry> candidate_geometries(const picture &p, const picture_colours &colours)
 {
     std::vector<geometry> found;
     auto add = [&](int left, int right, int top, int bottom, int border) {
@@ -254,12 +261,8 @@ std::vector<geometry> candidate_geometries(const picture &p, int palette)
                 return;
         found.push_back(g);
     };
-    add(0, 0, 0, 0, -1);
-    // the border: the colour of the corner
-    double rgb[c64_colors][3];
-    for (int c = 0; c < c64_colors; c++)
-        for (int i = 0; i < 3; i++)
-            rgb[c][i] = palettes[palette].rgb[c][i];
+    // the border: the colour of the corner, when all the picture's edges show it
+    const double (&rgb)[c64_colors][3] = colours.rgb;
     const int border = nearest_colour(rgb, pixel_at(p, 0, 0));
     long long ring = 0, in_colour = 0;
     for (int x = 0; x < p.width; x++)
@@ -272,19 +275,31 @@ std::vector<geometry> candidate_geometries(const picture &p, int palette)
             ring++;
             in_colour += squared(pixel_at(p, x, y), rgb[border]) <= pure_distance;
         }
-    if (in_colour < ring)
-        return found;  // the picture's edges do not all show one colour: no border
+    if (in_colour < ring) {
+        add(0, 0, 0, 0, -1);
+        return found;
+    }
+    // the common emulator's frame first, then none (a screen whose rows all start and end in
+    // one colour), then the border whose inner edge the picture shows
     add(32, 32, 35, 37, border);
+    add(0, 0, 0, 0, -1);
     // the inner edge: the box of the pixels that are not the border's colour
     int left = p.width, right = -1, top = p.height, bottom = -1;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++)
-            if (squared(pixel_at(p, x, y), rgb[border]) > 4 * 4) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
+    const auto other = [&](int x, int y) { return squared(pixel_at(p, x, y), rgb[border]) > 4 * 4; };
+    for (int y = 0; y < p.height; y++) {
+        int x = 0;
+        while (x < p.width && !other(x, y))
+            x++;
+        if (x == p.width)
+            continue;
+        int last = p.width - 1;
+        while (!other(last, y))
+            last--;
+        left = std::min(left, x);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
     if (right < 0)
         return found;
     const double factor = (right + 1 - left) / static_cast<double>(text_width);
@@ -340,7 +355,7 @@ recovered_screen fill_screen(fitter &fit, int set, int background)
 }
 
 // The screen as one kernel reads it, with the background and set that draw the strip best.
-recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, int palette,
+recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, const picture_colours &palette,
                            int kernel_index, const std::vector<unsigned char> &estimate, const strip &where)
 {
     make_fitter(fit, source, shape, palette, kernel_index, estimate);
@@ -360,31 +375,47 @@ int fitting_cells(const recovered_screen &screen)
 recovered_screen recover_resized(const picture &source)
 {
     recovered_screen none;
-    const int palette = pure_palette(source);
-    if (palette < 0)
+    if (static_cast<long long>(source.width) * source.height > max_pixels)
         return none;
+    const int chosen = pure_palette(source);
+    if (chosen < 0)
+        return none;
+    const picture_colours palette = colours_of(source, chosen);
     // A picture of palette colours only was resized by sampling: nearest first, else the
-    // blends, a middling one first; each is judged on the busiest strip, and a strip drawn
-    // cleanly ends the search.
+    // blends, a middling one first, then bilinear; each is judged on the busiest strip, and a
+    // strip drawn cleanly ends the search.
     std::vector<int> kernel_order;
     if (sampled(source, palette))
         kernel_order.push_back(nearest_kernel);
     kernel_order.push_back(first_guess_kernel);
+    kernel_order.push_back(bilinear_kernel);
     for (int k = nearest_kernel + 1; k < kernel_count; k++)
         if (std::find(kernel_order.begin(), kernel_order.end(), k) == kernel_order.end())
             kernel_order.push_back(k);
     const std::vector<geometry> shapes = candidate_geometries(source, palette);
+    // each geometry judged with the first kernels of the order, then the other kernels on the
+    // best geometry, until a strip is drawn cleanly
     fitter fit;
     int best_shape = -1;
-    double best_error = -1;
+    std::vector<std::pair<double, int>> ranked;  // (error, kernel) of the best geometry, best first
     std::vector<unsigned char> estimate;
-    for (std::size_t i = 0; i < shapes.size() && !(best_error >= 0 && best_error <= clean_strip); i++) {
+    const auto clean = [&] { return !ranked.empty() && ranked.front().first <= clean_strip; };
+    for (std::size_t i = 0; i < shapes.size() && !clean(); i++) {
         std::vector<unsigned char> tried = first_estimate(source, shapes[i], palette);
-        make_fitter(fit, source, shapes[i], palette, kernel_order.front(), tried);
-        const double error = try_strip(fit, busiest_strip(source, shapes[i]));
-        if (error >= 0 && (best_error < 0 || error < best_error)) {
-            best_error = error;
+        const strip where = busiest_strip(source, shapes[i]);
+        std::vector<std::pair<double, int>> here;
+        for (std::size_t k = 0; k < kernel_order.size() && k < shape_kernels; k++) {
+            make_fitter(fit, source, shapes[i], palette, kernel_order[k], tried);
+            const double error = try_strip(fit, where);
+            if (error >= 0)
+                here.push_back({error, kernel_order[k]});
+            if (error >= 0 && error <= clean_strip)
+                break;
+        }
+        std::sort(here.begin(), here.end());
+        if (!here.empty() && (ranked.empty() || here.front().first < ranked.front().first)) {
             best_shape = static_cast<int>(i);
+            ranked = std::move(here);
             estimate = std::move(tried);
         }
     }
@@ -392,12 +423,11 @@ recovered_screen recover_resized(const picture &source)
         return none;
     const geometry &shape = shapes[static_cast<std::size_t>(best_shape)];
     const strip where = busiest_strip(source, shape);
-    std::vector<std::pair<double, int>> ranked = {{best_error, kernel_order.front()}};
-    for (std::size_t i = 1; i < kernel_order.size() && ranked.front().first > clean_strip; i++) {
-        make_fitter(fit, source, shape, palette, kernel_order[i], estimate);
+    for (std::size_t k = shape_kernels; k < kernel_order.size() && !clean(); k++) {
+        make_fitter(fit, source, shape, palette, kernel_order[k], estimate);
         const double error = try_strip(fit, where);
         if (error >= 0)
-            ranked.push_back({error, kernel_order[i]});
+            ranked.push_back({error, kernel_order[k]});
         std::sort(ranked.begin(), ranked.end());
     }
     if (ranked.front().first > strip_tolerance)
@@ -424,7 +454,8 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
         std::fabs(shape.height * layout.factor - source.height) > 1.5)
         return none;
     fitter fit;
-    make_fitter(fit, source, shape, layout.palette, layout.resample, first_estimate(source, shape, layout.palette));
+    const picture_colours colours = colours_of(source, layout.palette);
+    make_fitter(fit, source, shape, colours, layout.resample, first_estimate(source, shape, colours));
     recovered_screen screen = fill_screen(fit, layout.charset, layout.background);
     screen.is_screen = true;
     return screen;

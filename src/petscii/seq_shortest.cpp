@@ -42,6 +42,7 @@
 // screen editor (seq_editor.cpp) and keeps the default stream whenever it is not longer.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "core/store.h"
@@ -710,9 +711,9 @@ void relax(search &run, std::size_t j, int s, int at, closing how, const target 
     }
 }
 
-// Bytes to end the frame from a state: quote mode closed, and a tall picture's cursor taken
-// down to its last row. Sets *how to the closing used.
-int ending_cost(int state, int at, closing *how)
+// Bytes to end the frame (or, `last` false, a part of it) from a state: quote mode closed,
+// and a tall picture's cursor taken down to its last row. Sets *how to the closing used.
+int ending_cost(int state, int at, bool last, closing *how)
 {
     int best = no_path;
     for (int h = 0; h < closing_kinds; h++) {
@@ -721,7 +722,7 @@ int ending_cost(int state, int at, closing *how)
         const int close = close_quote(state, at, -1, static_cast<closing>(h), &after, &from);
         if (close >= no_path || quote_of(after))
             continue;
-        const int down = plan.tall ? plan.lowest_row - row_of(from) : 0;
+        const int down = plan.tall && last ? plan.lowest_row - row_of(from) : 0;
         if (close + down < best) {
             best = close + down;
             *how = static_cast<closing>(h);
@@ -730,9 +731,11 @@ int ending_cost(int state, int at, closing *how)
     return best;
 }
 
-// Appends the bytes of the cells printed in the list's order, and leaves the model as they
-// leave the screen; false, with the model as it was, when no way was found.
-bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &out)
+// Appends the bytes of the cells printed in the list's order, from the cursor at *cursor, and
+// leaves the model and *cursor as they leave the screen; false, with the model as it was, when
+// no way was found. `last`: the list ends the frame.
+bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &out, int *cursor,
+                 bool last = true)
 {
     // Forward pass: the cheapest cost of every state after each cell, with the gap paths
     // computed on the logical lines as the cells before have left them.
@@ -741,7 +744,7 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     run.steps.resize(list.size());
     run.cost.fill(no_path);
     run.cost[static_cast<std::size_t>(state_of(model.reverse, model.text_colour))] = 0;
-    int at = 0;
+    int at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
         std::array<int, states> next;
@@ -770,7 +773,7 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         if (run.cost[static_cast<std::size_t>(s)] >= no_path)
             continue;
         closing how = stay_open;
-        const int total = run.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, &how);
+        const int total = run.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, last, &how);
         if (total < best_cost) {
             best_cost = total;
             best = s;
@@ -791,7 +794,7 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     // Backward pass done: write the bytes along the chosen states, on the model as it was.
     model = before;
     int state = state_of(before.reverse, before.text_colour);
-    at = 0;
+    at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
         const closing how = static_cast<closing>(chosen[j].how);
@@ -822,10 +825,11 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     }
     int from = at;
     close_quote(state, at, -1, best_how, &state, &from, &out);
-    if (plan.tall) {
+    if (plan.tall && last) {
         out.insert(out.end(), static_cast<std::size_t>(plan.lowest_row - row_of(from)),
                    petscii_cursor_down);
     }
+    *cursor = from;
     model = after_frame;
     model.reverse = reverse_of(state);
     model.text_colour = colour_of(state);
@@ -847,25 +851,40 @@ std::vector<std::vector<int>> line_returns()
     return to;
 }
 
+// Bytes of cursor keys from row r1, column c1 to row r2, column c2 of the screen, as move_cost
+// counts them: to the row, or to the row above or below it and on across the row ends.
+int screen_keys(int r1, int c1, int r2, int c2)
+{
+    int best = std::abs(r2 - r1) + std::abs(c2 - c1);
+    if (r2 > 0)
+        best = std::min(best, std::abs(r2 - 1 - r1) + screen_columns + c2 - c1);
+    if (r2 < plan.lowest_row)
+        best = std::min(best, std::abs(r2 + 1 - r1) + screen_columns - c2 + c1);
+    return best;
+}
+
 // What the search will roughly pay from one cell to the next: the way across (cursor keys or
 // returns first), the reverse and colour codes of a change of look, and closing quote mode.
 int tour_step(const std::vector<std::vector<int>> &returns, int exit, int exit_state,
               bool quote, const target &to)
 {
-    int way = move_cost(exit, to.position);
-    const int row = row_of(exit) > plan.lowest_row ? plan.lowest_row : row_of(exit);
-    for (int r = row_of(to.position) - 1; r <= row_of(to.position) + 1; r++)
-        if (r >= 0 && r <= plan.lowest_row) {
-            const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
-            if (k < no_path)
-                way = std::min(way, k + move_cost(r * screen_columns, to.position));
-        }
+    const int row = std::min(row_of(exit), plan.lowest_row);
+    const int to_row = row_of(to.position);
+    const int to_column = column_of(to.position);
+    int way = screen_keys(row_of(exit), column_of(exit), to_row, to_column);
+    for (int r = std::max(to_row - 1, 0); r <= to_row + 1 && r <= plan.lowest_row; r++) {
+        const int k = returns[static_cast<std::size_t>(row)][static_cast<std::size_t>(r)];
+        if (k < no_path)
+            way = std::min(way, k + screen_keys(r, 0, to_row, to_column));
+    }
     int after = 0;
     const int look = attribute_cost(exit_state, to, &after);
     return way + look + (quote && exit != to.position ? closing_bytes : 0);
 }
 
+constexpr std::size_t searched_cells = 4096;  // a tall picture is searched this many cells at a time
 constexpr std::size_t toured_cells = 200;  // frames of more cells to print are not toured
+constexpr int tabled_cells = 120;       // up to this many, the prices go into a table
 constexpr int full_near_lists = 48;  // frames of up to this many cells try every cell next
 constexpr int near_places = 8;       // otherwise the cheapest of those close by
 constexpr int near_rows = 2;         // close by: this many rows up or down
@@ -885,14 +904,28 @@ std::vector<target> toured(const std::vector<target> &list)
     const int start_state = state_of(model.reverse, model.text_colour);
     tour_problem p;
     p.count = n;
-    p.start = [&](int j) { return tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]); };
-    p.cost = [&](int i, int j) -> long long {
+    std::vector<long long> start(static_cast<std::size_t>(n));
+    for (int j = 0; j < n; j++)
+        start[static_cast<std::size_t>(j)] = tour_step(returns, 0, start_state, false, list[static_cast<std::size_t>(j)]);
+    p.start = [&start](int j) { return start[static_cast<std::size_t>(j)]; };
+    const auto step = [&](int i, int j) -> long long {
         if (i == j)
             return no_path;
         const target &from = list[static_cast<std::size_t>(i)];
         return tour_step(returns, exits[static_cast<std::size_t>(i)], exit_states[static_cast<std::size_t>(i)],
                          from.tail == no_tail && is_quote(from.s), list[static_cast<std::size_t>(j)]);
     };
+    // A few cells: every price once, looked up from then on.
+    std::vector<long long> table;
+    if (n <= tabled_cells) {
+        table.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                table[static_cast<std::size_t>(i * n + j)] = step(i, j);
+        p.cost = [&table, n](int i, int j) { return table[static_cast<std::size_t>(i * n + j)]; };
+    } else {
+        p.cost = step;
+    }
 
     // Near lists: every cell for a few, else the cells in a window around the exit, and the
     // next ones in reading order, so that no list is empty.
@@ -987,16 +1020,29 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
         return true;
     // Frames that change most of the screen are printed in reading order, which is then as good
     // as a tour and far quicker to find.
-    if (!tour || plan.tall || list.size() < 2 || list.size() > toured_cells)
-        return encode_list(list, out);
+    int cursor = 0;
+    if (plan.tall) {
+        // In parts, so that the search's table stays small for pictures of thousands of rows.
+        for (std::size_t first = 0; first == 0 || first < list.size(); first += searched_cells) {
+            const std::size_t end = std::min(list.size(), first + searched_cells);
+            const std::vector<target> part(list.begin() + static_cast<long>(first),
+                                           list.begin() + static_cast<long>(end));
+            if (!encode_list(part, out, &cursor, end == list.size()))
+                return false;
+        }
+        return true;
+    }
+    if (!tour || list.size() < 2 || list.size() > toured_cells)
+        return encode_list(list, out, &cursor);
     // The tour is a good order but no proven one: reading order is kept where it is shorter.
     const screen_model before = model;
     std::vector<unsigned char> in_reading_order;
-    const bool read = encode_list(list, in_reading_order);
+    const bool read = encode_list(list, in_reading_order, &cursor);
     screen_model after_reading = model;
     model = before;
     std::vector<unsigned char> in_tour;
-    if (!encode_list(toured(list), in_tour) || (read && in_reading_order.size() <= in_tour.size())) {
+    cursor = 0;
+    if (!encode_list(toured(list), in_tour, &cursor) || (read && in_reading_order.size() <= in_tour.size())) {
         model = std::move(after_reading);
         out.insert(out.end(), in_reading_order.begin(), in_reading_order.end());
         return read;

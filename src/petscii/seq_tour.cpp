@@ -5,8 +5,8 @@
 namespace {
 
 constexpr int exact_places = 10;     // up to this many, every order is weighed (Held-Karp)
-constexpr int tabled_places = 96;   // up to this many, the prices are kept in a table
 constexpr int improving_passes = 4;  // rounds of local improvement at most
+constexpr int moves_per_pass = 8;    // runs moved in one round at most (each move scans anew)
 constexpr long long no_way = 1LL << 40;
 
 // The price from tour place `from` (-1: the start) to place `to`.
@@ -60,6 +60,23 @@ std::vector<int> exact_tour(const tour_problem &p)
     return order;
 }
 
+// The cheapest place not yet visited from tour place `here` (-1: the start).
+int cheapest_left(const tour_problem &p, int here, const std::vector<bool> &visited)
+{
+    int pick = -1;
+    long long pick_cost = no_way;
+    for (int j = 0; j < p.count; j++) {
+        if (visited[static_cast<std::size_t>(j)])
+            continue;
+        const long long c = price(p, here, j);
+        if (pick < 0 || c < pick_cost) {
+            pick = j;
+            pick_cost = c;
+        }
+    }
+    return pick;
+}
+
 // From each place to the cheapest near place not yet visited, or, when all of those are, to
 // the cheapest of all left.
 std::vector<int> nearest_first(const tour_problem &p)
@@ -75,20 +92,8 @@ std::vector<int> nearest_first(const tour_problem &p)
                 pick = j;
                 break;
             }
-        long long pick_cost = no_way;
-        for (int j = 0; pick_cost == no_way && j < n; j++) {
-            if (visited[static_cast<std::size_t>(j)] || pick >= 0)
-                continue;
-            pick = j;
-            pick_cost = price(p, here, j);
-            for (int other = j + 1; other < n; other++) {
-                const long long c = price(p, here, other);
-                if (!visited[static_cast<std::size_t>(other)] && c < pick_cost) {
-                    pick_cost = c;
-                    pick = other;
-                }
-            }
-        }
+        if (pick < 0)
+            pick = cheapest_left(p, here, visited);
         visited[static_cast<std::size_t>(pick)] = true;
         order.push_back(pick);
         here = pick;
@@ -191,24 +196,13 @@ bool improve_by_moving(const tour_problem &p, std::vector<int> &t, const std::ve
 
 }  // namespace
 
-std::vector<int> short_tour(const tour_problem &problem)
+std::vector<int> short_tour(const tour_problem &p)
 {
-    const int count = problem.count;
+    const int count = p.count;
     if (count <= 1)
         return std::vector<int>(static_cast<std::size_t>(count), 0);
     if (count <= exact_places)
-        return exact_tour(problem);
-    // A few places: every price once, looked up from then on.
-    tour_problem table = problem;
-    std::vector<long long> matrix;
-    if (count <= tabled_places) {
-        matrix.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(count));
-        for (int i = 0; i < count; i++)
-            for (int j = 0; j < count; j++)
-                matrix[static_cast<std::size_t>(i * count + j)] = problem.cost(i, j);
-        table.cost = [&matrix, count](int i, int j) { return matrix[static_cast<std::size_t>(i * count + j)]; };
-    }
-    const tour_problem &p = table;
+        return exact_tour(p);
     std::vector<int> t = nearest_first(p);
     std::vector<int> position(static_cast<std::size_t>(count));
     const auto renumber = [&]() {
@@ -220,7 +214,7 @@ std::vector<int> short_tour(const tour_problem &problem)
         renumber();
         if (improve_by_reversal(p, t, position))
             changed = true;
-        for (int moves = 0; moves < count && improve_by_moving(p, t, position); moves++) {
+        for (int moves = 0; moves < moves_per_pass && improve_by_moving(p, t, position); moves++) {
             changed = true;
             renumber();
         }

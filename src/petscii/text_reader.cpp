@@ -15,7 +15,7 @@
 
 namespace {
 
-// A full store as text in colour takes about 40 bytes a cell.
+// A full store as text in colour takes 7 to 40 bytes a cell: a colour code where colours change.
 constexpr std::size_t largest_text_bytes = std::size_t{64} << 20;
 constexpr unsigned char reverse_bit = 0x80;
 constexpr unsigned char blank_code = 0x20;

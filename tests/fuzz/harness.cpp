@@ -17,7 +17,7 @@ const fuzz_target fuzz_targets[] = {
     {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
     {"d64", "--load-dir-d64"},         {"petmate", "--load-petmate"},
     {"image", "--load-image"},         {"sequence", nullptr},
-    {"play_seq", "--play-seq"},
+    {"play_seq", "--play-seq"},        {"utf8", "--load-utf8"},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 
