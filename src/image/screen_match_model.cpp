@@ -339,8 +339,7 @@ std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, c
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
 void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
-                 int kernel_index,
-                 const std::vector<unsigned char> &estimate)
+                 int kernel_index, const std::vector<unsigned char> &estimate)
 {
     fit.source = &source;
     fit.shape = shape;

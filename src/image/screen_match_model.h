@@ -16,6 +16,7 @@ constexpr int cell_pixels = 8;
 constexpr int text_columns = 40;
 constexpr int text_width = text_columns * cell_pixels;
 constexpr int blank_code = 32;
+constexpr int blank_first_colour = 14;   // a blank cell at the start of a row: light blue
 constexpr double pure_distance = 6 * 6;  // a pixel this near a palette colour shows it
 
 // The resampling kernels: 0 samples the nearest pixel, the others blend (bilinear, three
@@ -75,7 +76,7 @@ struct fitter {
     std::vector<int> column_kind;              // per text column, into column_grams
     std::vector<column_pairs> pairs[2];        // per column kind
     std::vector<unsigned char> image;          // source pixels' colour indices
-    std::vector<double> scratch;
+    std::vector<double> scratch;               // residual_of's rows, kept between cells
 };
 
 // The colours of a palette as the picture shows them: each the palette's own where the picture
@@ -94,8 +95,7 @@ std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, c
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
 void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
-                 int kernel_index,
-                 const std::vector<unsigned char> &estimate);
+                 int kernel_index, const std::vector<unsigned char> &estimate);
 
 // What the picture shows of one cell once the rest of the estimate is taken away: the residual
 // through the resampling's transpose, per source pixel of the cell and channel, its energy and
@@ -106,7 +106,7 @@ struct cell_residual {
     long long samples;
 };
 
-void residual_of(fitter &fit, int column, int row, cell_residual &res);
+void residual_of(fitter &fit, int column, int row, cell_residual &res);  // fit.scratch is its own
 
 // The best drawing of one cell: its code and colour, its squared error over the picture pixels
 // it reaches, how many samples those are, and the error of the next best drawing.

@@ -334,7 +334,7 @@ recovered_screen fill_screen(fitter &fit, int set, int background)
         int colour = choice.colour;
         // A blank cell's colour cannot show: it takes the colour of the cell to its left.
         if (choice.code == blank_code)
-            colour = i % text_columns > 0 ? screen.colors[i - 1] : 14;
+            colour = i % text_columns > 0 ? screen.colors[i - 1] : blank_first_colour;
         screen.colors[i] = static_cast<unsigned char>(colour);
     }
     screen.is_screen = fitting >= screen_cell_share * cells;

@@ -47,21 +47,6 @@ void put_utf8(std::string &out, char32_t c)
     }
 }
 
-// The frames a text save writes (animframes of them, else frame 0), 0 after one error line
-// when there is nothing to save.
-int text_frames(const char *path)
-{
-    const long long cells = static_cast<long long>(inwidth) * inheight;
-    const long long frames = animframes > 0 ? animframes : 1;
-    const int saved =
-        inwidth < 1 || inheight < 1
-            ? 0
-            : static_cast<int>(store_cells(path, 0, frames * cells, cells) / cells);
-    if (saved == 0)
-        warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
-    return saved;
-}
-
 std::size_t cell_index(int frame, int row)
 {
     return (static_cast<std::size_t>(frame) * static_cast<std::size_t>(inheight) +
@@ -166,7 +151,7 @@ enum class text_kind { plain, ansi };
 
 int save_text(const char *path, text_kind kind)
 {
-    const int frames = text_frames(path);
+    const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
     output_file out;
