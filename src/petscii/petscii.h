@@ -74,11 +74,13 @@ void seq_defer_return();
 // ---- the shortest encoder (--shortest) ----
 
 // Screen codes that show the same glyph in both sets share a key: 96 is a blank like 32, 224 a
-// solid cell like 160.
-constexpr int seq_glyph_key(unsigned char s)
+// solid cell like 160. Without branches, so that whole rows are compared many cells at a time:
+// 96 and 224 are the codes whose low seven bits are 0x60, and lose the bit that sets them apart.
+constexpr unsigned char seq_glyph_key(unsigned char s)
 {
-    return s == 96 ? 32 : s == 224 ? 160 : s;
+    return static_cast<unsigned char>(s & ((s & 0x7f) == 0x60 ? 0xbf : 0xff));
 }
+static_assert(seq_glyph_key(96) == 32 && seq_glyph_key(224) == 160 && seq_glyph_key(32) == 32);
 
 // A fresh model of the C64 screen for pictures or frames of this many rows: blank, no joined
 // rows, reverse flag and colour unknown.

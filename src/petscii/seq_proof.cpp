@@ -11,14 +11,6 @@ namespace {
 
 constexpr unsigned char mci_lead = 92;
 
-// seq_glyph_key a byte wide and without branches, so that a row is compared many cells at a
-// time: 96 and 224 lose the bit that sets them apart from 32 and 160.
-unsigned char glyph_key(unsigned char s)
-{
-    return static_cast<unsigned char>(s & ((s & 0x7f) == 0x60 ? 0xbf : 0xff));
-}
-static_assert(seq_glyph_key(96) == (96 & 0xbf) && seq_glyph_key(224) == (224 & 0xbf));
-
 // Store row `row` shown on screen row `at` (blank below rows), first row blank after --clr2:
 // every cell the glyph the store holds, and its colour wherever the glyph has pixels.
 bool rows_show(const unsigned char *codes, const unsigned char *colours, long long first_row,
@@ -31,15 +23,15 @@ bool rows_show(const unsigned char *codes, const unsigned char *colours, long lo
         unsigned char wrong = 0;
         if (r >= shown || (blank_first_row && row == 0)) {
             for (int x = 0; x < screen_columns; x++)
-                wrong |= glyph_key(code[x]) ^ petscii_space;
+                wrong |= seq_glyph_key(code[x]) ^ petscii_space;
         } else {
             const unsigned char *want = screen + row * screen_columns;
             const unsigned char *want_colour = colors + row * screen_columns;
             for (int x = 0; x < screen_columns; x++) {
                 // Bits set where the glyph differs, or the colour where it shows.
-                const unsigned char key = glyph_key(want[x]);
+                const unsigned char key = seq_glyph_key(want[x]);
                 const unsigned char shows_colour = key == petscii_space ? 0 : 0x0f;
-                wrong |= (glyph_key(code[x]) ^ key) | ((colour[x] ^ want_colour[x]) & shows_colour);
+                wrong |= (seq_glyph_key(code[x]) ^ key) | ((colour[x] ^ want_colour[x]) & shows_colour);
             }
         }
         if (wrong != 0)

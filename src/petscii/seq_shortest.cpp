@@ -264,16 +264,18 @@ target target_at(int position)
     return {position, screen[index], colors[index] & 0x0f};
 }
 
-// Whether the screen model shows something else than screen code s in colour `colour` at p.
-bool shows_other(const unsigned char *glyphs, const signed char *colours, int p, unsigned char s, int colour)
+// Whether a cell that shows glyph key `glyph` in `colour` shows something else than screen code
+// s in colour `hue`. Without branches, so that a frame is compared many cells at a time.
+bool shows_other(unsigned char glyph, signed char colour, unsigned char s, signed char hue)
 {
-    const int key = glyph_key(s);
-    return glyphs[p] != key || (key != blank_code && colours[p] != colour);
+    const unsigned char key = seq_glyph_key(s);
+    return (glyph != key) | ((key != blank_code) & (colour != hue));
 }
 
 bool differs(const target &t)
 {
-    return shows_other(model.glyph.data(), model.colour.data(), t.position, t.s, t.colour);
+    const std::size_t p = static_cast<std::size_t>(t.position);
+    return shows_other(model.glyph[p], model.colour[p], t.s, static_cast<signed char>(t.colour));
 }
 
 // Bytes of the reverse and colour codes that make a cell print as it should, and the state
@@ -650,7 +652,8 @@ std::vector<target> cells_to_print()
     char *marks = print.data();
     const int blank_cells = plan.blank_first_row ? screen_columns : 0;
     for (int p = 0; p < frame_cells; p++)
-        marks[p] = shows_other(glyphs, colours, p, p < blank_cells ? blank_code : codes[p], hues[p] & 0x0f);
+        marks[p] = shows_other(glyphs[p], colours[p], p < blank_cells ? blank_code : codes[p],
+                               static_cast<signed char>(hues[p] & 0x0f));
     std::vector<target> list;
     for (int row = 0; row < plan.rows; row++) {
         const int row_start = row * screen_columns;
