@@ -102,14 +102,31 @@ int state_of(int reverse, int colour, int quote = 0)
     return quote * attribute_states + (reverse + 1) * colour_states + colour + 1;
 }
 
+// The reverse flag and text colour of every state, looked up: the search asks for them often.
+struct state_look {
+    signed char reverse;
+    signed char colour;
+};
+
+constexpr std::array<state_look, states> make_state_looks()
+{
+    std::array<state_look, states> looks{};
+    for (int s = 0; s < states; s++)
+        looks[static_cast<std::size_t>(s)] = {static_cast<signed char>(s % attribute_states / colour_states - 1),
+                                              static_cast<signed char>(s % colour_states - 1)};
+    return looks;
+}
+
+constexpr std::array<state_look, states> state_looks = make_state_looks();
+
 int reverse_of(int state)
 {
-    return state % attribute_states / colour_states - 1;
+    return state_looks[static_cast<std::size_t>(state)].reverse;
 }
 
 int colour_of(int state)
 {
-    return state % colour_states - 1;
+    return state_looks[static_cast<std::size_t>(state)].colour;
 }
 
 bool quote_of(int state)
@@ -188,12 +205,15 @@ cursor_path move_path(int from, int to)
     }
     const int from_row = row_of(from);
     const int to_row = row_of(to);
-    for (int via = to_row - 1; via <= to_row + 1; via++) {
+    // Along row via the cursor goes right or left across the row ends: from the row above the
+    // target 40 + dc, from its own row |dc|, from the row below 40 - dc.
+    const int dc = column_of(to) - column_of(from);
+    const std::array<int, 3> sideways = {screen_columns + dc, std::abs(dc), screen_columns - dc};
+    for (int k = 0; k < 3; k++) {
+        const int via = to_row - 1 + k;
         if (via < 0 || via > plan.lowest_row || (plan.tall && via < from_row))
             continue;
-        const int start = via * screen_columns + column_of(from);
-        const int sideways = to > start ? to - start : start - to;
-        const int cost = (via > from_row ? via - from_row : from_row - via) + sideways;
+        const int cost = std::abs(via - from_row) + sideways[static_cast<std::size_t>(k)];
         if (cost < best.cost) {
             best.cost = cost;
             best.via = via;
@@ -202,14 +222,8 @@ cursor_path move_path(int from, int to)
     return best;
 }
 
-int move_cost(int from, int to)
+void put_move(std::vector<unsigned char> &out, int from, int to, const cursor_path &path)
 {
-    return move_path(from, to).cost;
-}
-
-void put_move(std::vector<unsigned char> &out, int from, int to)
-{
-    const cursor_path path = move_path(from, to);
     if (path.cost == 0)
         return;
     const int from_row = row_of(from);
@@ -221,26 +235,28 @@ void put_move(std::vector<unsigned char> &out, int from, int to)
 }
 
 struct gap {
-    int move = no_path;       // bytes by cursor keys alone
+    cursor_path move;         // by cursor keys alone
     int by_return = no_path;  // bytes by returns, then cursor keys
     int returns = 0;          // returns of that path
     int after_returns = 0;    // position the returns reach
+    cursor_path on;           // the cursor keys from there
 };
 
 gap gap_between(int from, int to)
 {
     gap g;
-    g.move = move_cost(from, to);
+    g.move = move_path(from, to);
     // Returns down to the target's row, and past it (cursor up back), where the screen does not
     // scroll.
     int start = next_line_start(row_of(from));
     const int last_start = plan.tall ? row_of(to) : row_of(to) + 2;
     for (int k = 1; (start <= last_start || k == 1) && start <= plan.lowest_row; k++) {
-        const int cost = k + move_cost(start * screen_columns, to);
-        if (cost < g.by_return) {
-            g.by_return = cost;
+        const cursor_path on = move_path(start * screen_columns, to);
+        if (k + on.cost < g.by_return) {
+            g.by_return = k + on.cost;
             g.returns = k;
             g.after_returns = start * screen_columns;
+            g.on = on;
         }
         start = next_line_start(start);
     }
@@ -703,6 +719,14 @@ bool lower(state_costs &c, int s, int value)
     return true;
 }
 
+// Whether some state with a cost has quote mode on: closing it may move the cursor on.
+bool in_quote_mode(const state_costs &c)
+{
+    // The states with quote mode on are the upper half, from attribute_states on.
+    static_assert(attribute_states < 64 && states > 64);
+    return (c.live[0] >> attribute_states) != 0 || c.live[1] != 0;
+}
+
 // Calls f(s) for every state with a cost, in order.
 template <typename F>
 void each_state(const state_costs &c, F f)
@@ -712,26 +736,36 @@ void each_state(const state_costs &c, F f)
             f(static_cast<int>(word * 64) + __builtin_ctzll(bits));
 }
 
+// The gaps to a cell from where the cell before left the cursor, and from the cell after that
+// (where closing quote mode may leave it).
+using gaps_to = std::array<gap, 2>;
+
+gap gap_from(const gaps_to &gaps, int at, int from, int to)
+{
+    return from == at ? gaps[0] : from == at + 1 ? gaps[1] : gap_between(from, to);
+}
+
 struct search {
     // [j][state]: how the cheapest way to the state after cell j came; set where reached
     // (left unset elsewhere: a frame of many cells would spend its time clearing it).
     std::unique_ptr<std::array<step, states>[]> steps;
-    state_costs now;
+    std::vector<gaps_to> gaps;           // [j]: the gaps to cell j, kept for writing the bytes
+    std::array<state_costs, 2> costs;    // [j % 2] before cell j, the other after it
 };
 
-// One transition: from state s with the cursor at `at`, closed as `how`, across the gap to t.
-// gaps[0] is the gap from `at`, gaps[1] the one from the cell after it.
-void relax(search &run, std::size_t j, int s, int at, closing how, const target &t,
-           const std::array<gap, 2> &gaps, state_costs &next)
+// One transition: from state s, costing `so_far`, with the cursor at `at`, closed as `how`,
+// across the gap to t.
+void relax(search &run, std::size_t j, int s, int so_far, int at, closing how, const target &t,
+           state_costs &next)
 {
     int open = 0;
     int from = at;
     const int close = close_quote(s, at, t.position, how, &open, &from);
     if (close >= no_path)
         return;
-    const gap g = from == at ? gaps[0] : from == at + 1 ? gaps[1] : gap_between(from, t.position);
+    const gap g = gap_from(run.gaps[j], at, from, t.position);
     for (int way = 0; way < 2; way++) {
-        const int path = way == 0 ? g.move : g.by_return;
+        const int path = way == 0 ? g.move.cost : g.by_return;
         const int entry = way == 0 ? open : state_of(0, colour_of(open));
         // Quote mode still on: only the very next cell, or a return.
         if (way == 0 && quote_of(entry) && from != t.position)
@@ -750,7 +784,7 @@ void relax(search &run, std::size_t j, int s, int at, closing how, const target 
         }
         if (cost >= no_path)
             continue;
-        const int total = run.now.cost[static_cast<std::size_t>(s)] + close + path + cost;
+        const int total = so_far + close + path + cost;
         if (lower(next, after, total)) {
             run.steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
                                                              static_cast<unsigned char>(how),
@@ -790,21 +824,22 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     const screen_model before = model;
     search run;
     run.steps.reset(new std::array<step, states>[list.size()]);
-    lower(run.now, state_of(model.reverse, model.text_colour), 0);
+    run.gaps.resize(list.size());
+    lower(run.costs[0], state_of(model.reverse, model.text_colour), 0);
     int at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
-        state_costs next;
-        bool quoted = false;  // some state has quote mode on: closings may move the cursor on
-        each_state(run.now, [&quoted](int s) { quoted = quoted || quote_of(s); });
+        const state_costs &now = run.costs[j % 2];
+        state_costs &next = run.costs[(j + 1) % 2];
+        next.live = {};
         const gap from_here = gap_between(at, t.position);
-        const std::array<gap, 2> gaps = {from_here, quoted ? gap_between(at + 1, t.position) : from_here};
-        each_state(run.now, [&](int s) {
+        run.gaps[j] = {from_here, in_quote_mode(now) ? gap_between(at + 1, t.position) : from_here};
+        each_state(now, [&](int s) {
             const int closings = quote_of(s) ? closing_kinds : 1;
             for (int how = 0; how < closings; how++)
-                relax(run, j, s, at, static_cast<closing>(how), t, gaps, next);
+                relax(run, j, s, now.cost[static_cast<std::size_t>(s)], at, static_cast<closing>(how), t,
+                      next);
         });
-        run.now = next;
         show_printed(t);
         at = position_after(t);
     }
@@ -812,9 +847,10 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     int best = -1;
     int best_cost = no_path;
     closing best_how = stay_open;
-    each_state(run.now, [&](int s) {
+    const state_costs &final_costs = run.costs[list.size() % 2];
+    each_state(final_costs, [&](int s) {
         closing how = stay_open;
-        const int total = run.now.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, last, &how);
+        const int total = final_costs.cost[static_cast<std::size_t>(s)] + ending_cost(s, at, last, &how);
         if (total < best_cost) {
             best_cost = total;
             best = s;
@@ -841,13 +877,13 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         const closing how = static_cast<closing>(chosen[j].how);
         int from = at;
         close_quote(state, at, t.position, how, &state, &from, &out);
-        const gap g = gap_between(from, t.position);
+        const gap g = gap_from(run.gaps[j], at, from, t.position);
         if (chosen[j].by_return) {
             out.insert(out.end(), static_cast<std::size_t>(g.returns), petscii_return);
-            put_move(out, g.after_returns, t.position);
+            put_move(out, g.after_returns, t.position, g.on);
             state = state_of(0, colour_of(state));
         } else {
-            put_move(out, from, t.position);
+            put_move(out, from, t.position, g.move);
         }
         if (quote_of(state)) {
             put_code(out, t.s);
