@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <ctime>
 #include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,57 @@ void BM_RandomChanges(benchmark::State &state)
     run_save(state);
 }
 
+double cpu_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The save without and with --shortest in turn, so that the load of a shared machine falls on
+// both alike: counters are the median CPU time of each (file writing included) and their ratio.
+void run_both_saves(benchmark::State &state)
+{
+    const char *path = "/tmp/glyphor-bench-shortest-ratio.seq";
+    std::vector<double> plain;
+    std::vector<double> shortest_form;
+    const int saved = quiet_begin();
+    for (auto _ : state)
+        for (std::vector<double> *times : {&plain, &shortest_form}) {
+            shortest = times == &shortest_form;
+            const double begin = cpu_seconds();
+            if (save_seq(path, 0) != 0)
+                std::abort();
+            times->push_back(cpu_seconds() - begin);
+        }
+    quiet_end(saved);
+    std::remove(path);
+    store_release();
+    state.counters["default_us"] = median(plain) * 1e6;
+    state.counters["shortest_us"] = median(shortest_form) * 1e6;
+    state.counters["ratio"] = median(shortest_form) / median(plain);
+}
+
+// Which picture BM_TimeAgainstDefault saves: a sample (still or animation), or a random
+// animation with this many cells changed a frame.
+void BM_TimeAgainstDefault(benchmark::State &state, const char *sample, int changes)
+{
+    if (!store_allocate())
+        std::abort();
+    if (sample != nullptr) {
+        load_sample(sample);
+    } else {
+        make_random_animation(random_frames, changes, static_cast<unsigned>(changes));
+    }
+    run_both_saves(state);
+}
+
 // The corpus of streams as editors make them: played, then saved again (state.range(0) as in
 // run_save). Counters: the corpus's bytes, the saved bytes, their ratio in percent, and the
 // most bytes a saved stream has beyond its played one and the case byte (0 or less: none longer).
@@ -169,6 +221,12 @@ BENCHMARK_CAPTURE(BM_Still, still, "still.c")->Arg(0)->Arg(1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Still, still_upper, "still-upper.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, directory, "directory.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sample, animation, "animation.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still, "still.c", 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still_upper, "still-upper.c", 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, animation, "animation.c", 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_1_cell, nullptr, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_30_cells, nullptr, 30)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_300_cells, nullptr, 300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RandomChanges)
     ->ArgsProduct({{0, 1}, {1, 30, 300}})
     ->ArgNames({"shortest", "cells"})
