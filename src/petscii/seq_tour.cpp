@@ -1,22 +1,15 @@
 #include "petscii/seq_tour.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace {
 
 constexpr int exact_places = 8;      // up to this many, every order is weighed (Held-Karp)
-constexpr int near_places = 6;       // successors tried after a place: its cheapest ones
+constexpr int near_places = 4;       // successors tried after a place: its cheapest ones
 constexpr int longest_run = 3;       // or-opt moves runs of up to this many places
 constexpr int moves_per_place = 8;   // improving moves at most, for each place
 constexpr int no_way = 1 << 29;
-constexpr int price_classes = 128;   // prices told apart when choosing near successors
-
-int price_class(int price)
-{
-    return std::min(std::max(price, 0), price_classes - 1);
-}
 
 std::size_t cell(int i, int j, int n)
 {
@@ -136,37 +129,25 @@ void renumber(tour &w, int first)
     }
 }
 
-// Each place's cheapest successors (and the start's), the cheapest first, ties in the order of
-// the places. Counting the prices first finds the dearest price kept, so that one more pass
-// picks them without sorting; prices from price_classes - 1 up count alike.
+// Each place's cheapest successors (and the start's), ties in the order of the places.
 void find_near(tour &w)
 {
     const int n = w.n;
-    const int want = std::min(near_places, n - 1);
-    w.near_count = want;
-    w.near.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(want), 0);
+    w.near_count = std::min(near_places, n - 1);
+    w.near.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(w.near_count), 0);
     for (int i = 0; i <= n; i++) {
         const int *price = i == n ? w.p.start.data() : &w.p.cost[cell(i, 0, n)];
-        std::array<int, price_classes> count{};
-        for (int j = 0; j < n; j++)
-            count[static_cast<std::size_t>(price_class(price[j]))]++;
-        if (i < n)
-            count[static_cast<std::size_t>(price_class(price[i]))]--;
-        // Every place in a class below `dearest` is kept, and the first `at_dearest` in it.
-        int dearest = 0;
-        int at_dearest = want;
-        for (; count[static_cast<std::size_t>(dearest)] < at_dearest; dearest++)
-            at_dearest -= count[static_cast<std::size_t>(dearest)];
-        int *kept = &w.near[static_cast<std::size_t>(i) * static_cast<std::size_t>(want)];
-        int kept_count = 0;
-        for (int j = 0; j < n && kept_count < want; j++) {
-            const int c = price_class(price[j]);
-            if (j == i || c > dearest || (c == dearest && at_dearest-- <= 0))
+        int *kept = &w.near[static_cast<std::size_t>(i) * static_cast<std::size_t>(w.near_count)];
+        int dearest = 0;  // the price of the dearest kept, once all are
+        int count = 0;
+        for (int j = 0; j < n; j++) {
+            if (j == i || (count == w.near_count && price[j] >= dearest))
                 continue;
-            int m = kept_count++;
-            for (; m > 0 && price_class(price[kept[m - 1]]) > c; m--)
+            int m = count < w.near_count ? count++ : count - 1;
+            for (; m > 0 && price[kept[m - 1]] > price[j]; m--)
                 kept[m] = kept[m - 1];
             kept[m] = j;
+            dearest = price[kept[count - 1]];
         }
     }
 }
