@@ -671,6 +671,7 @@ std::vector<target> cells_to_print()
         marks[p] = shows_other(glyphs[p], colours[p], p < blank_cells ? blank_code : codes[p],
                                static_cast<signed char>(hues[p] & 0x0f));
     std::vector<target> list;
+    list.reserve(static_cast<std::size_t>(std::count(print.begin(), print.end(), 1)));
     for (int row = 0; row < plan.rows; row++) {
         const int row_start = row * screen_columns;
         const int tail = tail_row(row) ? tail_for(row, print) : no_tail;
@@ -821,7 +822,7 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
 {
     // Forward pass: the cheapest cost of every state after each cell, with the gap paths
     // computed on the logical lines as the cells before have left them.
-    const screen_model before = model;
+    screen_model before = model;
     search run;
     run.steps.reset(new std::array<step, states>[list.size()]);
     run.gaps.resize(list.size());
@@ -857,9 +858,8 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
             best_how = how;
         }
     });
-    const screen_model after_frame = model;
     if (best < 0) {
-        model = before;
+        model = std::move(before);
         return false;
     }
     std::vector<step> chosen(list.size());
@@ -868,9 +868,10 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         best = chosen[j].from_state;
     }
 
-    // Backward pass done: write the bytes along the chosen states, on the model as it was.
-    model = before;
+    // Backward pass done: write the bytes along the chosen states, on the model as it was, which
+    // the same cells printed leave as the forward pass did.
     int state = state_of(before.reverse, before.text_colour);
+    model = std::move(before);
     at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
@@ -907,7 +908,6 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
                    petscii_cursor_down);
     }
     *cursor = from;
-    model = after_frame;
     model.reverse = reverse_of(state);
     model.text_colour = colour_of(state);
     return true;
@@ -1053,6 +1053,7 @@ std::vector<target> toured(const std::vector<target> &list, bool *sure)
         reading[k] = static_cast<int>(k);
     *sure = tour_cost(p, tour) + sure_saving <= tour_cost(p, reading);
     std::vector<target> order;
+    order.reserve(tour.size());
     for (int k : tour)
         order.push_back(list[static_cast<std::size_t>(k)]);
     return order;
