@@ -1026,13 +1026,29 @@ constexpr std::size_t searched_cells = 4096;  // a tall picture is searched this
 constexpr std::size_t toured_cells = 200;     // frames of more cells to print are not toured
 constexpr long long sure_saving = 8;  // the tour priced this much below reading order is kept alone
 
+// Whether cell b follows cell a on the screen, so that printing a leaves the cursor on b.
+bool follows(const target &a, const target &b)
+{
+    return a.tail == no_tail && b.tail == no_tail && b.position == a.position + 1;
+}
+
 // The cells in the order of a short tour; *sure tells whether the tour's prices put it so far
-// below reading order that reading order need not be tried.
+// below reading order that reading order need not be tried. Cells that follow one another on
+// the screen cost nothing between them in any order, so the tour visits each run of them as
+// one place, entered at its first cell and left at its last.
 std::vector<target> toured(const std::vector<target> &list, bool *sure)
 {
-    const int n = static_cast<int>(list.size());
-    const tour_cells cells = cells_of(list);
-    return_ways ways{std::vector<int>(static_cast<std::size_t>(plan.lowest_row + 1) * list.size()),
+    std::vector<std::size_t> run_start;  // index in the list of each run's first cell
+    std::vector<target> firsts;
+    for (std::size_t k = 0; k < list.size(); k++)
+        if (k == 0 || !follows(list[k - 1], list[k])) {
+            run_start.push_back(k);
+            firsts.push_back(list[k]);
+        }
+    run_start.push_back(list.size());
+    const int n = static_cast<int>(firsts.size());
+    const tour_cells cells = cells_of(firsts);
+    return_ways ways{std::vector<int>(static_cast<std::size_t>(plan.lowest_row + 1) * firsts.size()),
                      std::vector<char>(static_cast<std::size_t>(plan.lowest_row) + 1), {}, {}};
     tour_problem p;
     p.count = n;
@@ -1040,7 +1056,7 @@ std::vector<target> toured(const std::vector<target> &list, bool *sure)
     p.cost.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
     price_row({0, model.reverse, model.text_colour, false}, ways, cells, p.start.data());
     for (int i = 0; i < n; i++) {
-        const target &from = list[static_cast<std::size_t>(i)];
+        const target &from = list[run_start[static_cast<std::size_t>(i) + 1] - 1];
         const tour_exit exit{position_after(from), from.s >> 7, looks_blank(from.s) ? unknown : from.colour,
                              from.tail == no_tail && is_quote(from.s)};
         int *prices = &p.cost[static_cast<std::size_t>(i) * static_cast<std::size_t>(n)];
@@ -1051,11 +1067,15 @@ std::vector<target> toured(const std::vector<target> &list, bool *sure)
     std::vector<int> reading(tour.size());
     for (std::size_t k = 0; k < reading.size(); k++)
         reading[k] = static_cast<int>(k);
-    *sure = tour_cost(p, tour) + sure_saving <= tour_cost(p, reading);
+    // A tour that is reading order needs no second encoding either.
+    *sure = tour == reading || tour_cost(p, tour) + sure_saving <= tour_cost(p, reading);
     std::vector<target> order;
-    order.reserve(tour.size());
-    for (int k : tour)
-        order.push_back(list[static_cast<std::size_t>(k)]);
+    order.reserve(list.size());
+    for (int k : tour) {
+        const std::size_t run = static_cast<std::size_t>(k);
+        order.insert(order.end(), list.begin() + static_cast<long>(run_start[run]),
+                     list.begin() + static_cast<long>(run_start[run + 1]));
+    }
     return order;
 }
 
