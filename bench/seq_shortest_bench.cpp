@@ -134,9 +134,12 @@ double median(std::vector<double> values)
 
 // The save without and with --shortest in turn, so that the load of a shared machine falls on
 // both alike: counters are the median CPU time of each (file writing included) and their ratio.
+// state.range(0): 0 saves to a file on disk, 1 to one in memory (tmpfs), where the time is the
+// encoders' alone, without the flush of replacing a file on disk.
 void run_both_saves(benchmark::State &state)
 {
-    const char *path = "/tmp/glyphor-bench-shortest-ratio.seq";
+    const char *path = state.range(0) == 0 ? "/tmp/glyphor-bench-shortest-ratio.seq"
+                                           : "/dev/shm/glyphor-bench-shortest-ratio.seq";
     std::vector<double> plain;
     std::vector<double> shortest_form;
     const int saved = quiet_begin();
@@ -221,12 +224,12 @@ BENCHMARK_CAPTURE(BM_Still, still, "still.c")->Arg(0)->Arg(1)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Still, still_upper, "still-upper.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, directory, "directory.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Sample, animation, "animation.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still, "still.c", 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still_upper, "still-upper.c", 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, animation, "animation.c", 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_1_cell, nullptr, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_30_cells, nullptr, 30)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_300_cells, nullptr, 300)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still, "still.c", 0)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, still_upper, "still-upper.c", 0)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, animation, "animation.c", 0)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_1_cell, nullptr, 1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_30_cells, nullptr, 30)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_TimeAgainstDefault, random_300_cells, nullptr, 300)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RandomChanges)
     ->ArgsProduct({{0, 1}, {1, 30, 300}})
     ->ArgNames({"shortest", "cells"})
