@@ -242,10 +242,16 @@ struct gap {
     cursor_path on;           // the cursor keys from there
 };
 
-gap gap_between(int from, int to)
+// The ways across; with `all_ways` false the way by returns is left out (no_path) where it
+// cannot be cheaper: it saves at most the one reverse-off code, and costs at least a return
+// and the cursor keys from column 0, which are min(column, 40 - column) at the fewest.
+gap gap_between(int from, int to, bool all_ways = true)
 {
     gap g;
     g.move = move_path(from, to);
+    const int column = column_of(to);
+    if (!all_ways && g.move.cost <= std::min(column, screen_columns - column))
+        return g;
     // Returns down to the target's row, and past it (cursor up back), where the screen does not
     // scroll.
     int start = next_line_start(row_of(from));
@@ -833,8 +839,10 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         const state_costs &now = run.costs[j % 2];
         state_costs &next = run.costs[(j + 1) % 2];
         next.live = {};
-        const gap from_here = gap_between(at, t.position);
-        run.gaps[j] = {from_here, in_quote_mode(now) ? gap_between(at + 1, t.position) : from_here};
+        // With quote mode on a return may be the only way on.
+        const bool quoted = in_quote_mode(now);
+        const gap from_here = gap_between(at, t.position, quoted);
+        run.gaps[j] = {from_here, quoted ? gap_between(at + 1, t.position) : from_here};
         each_state(now, [&](int s) {
             const int closings = quote_of(s) ? closing_kinds : 1;
             for (int how = 0; how < closings; how++)
