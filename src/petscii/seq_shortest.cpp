@@ -953,41 +953,50 @@ tour_cells cells_of(const std::vector<target> &list)
     return c;
 }
 
-// The ways by returns first from each row to the cells: returns to the start of the cell's row
-// or of the one above or below, then cursor keys on rightwards, or from the start of the row
-// below leftwards across the row end. Found for a row when first asked.
+// The ways by returns to the cells: returns to the start of the cell's row or of the one above
+// or below, then cursor keys on rightwards, or from the start of the row below leftwards across
+// the row end. Each return lands on the next line start, so the returns from a row to a line
+// start below cost the line starts between them: counted here from the top of the screen, and
+// the line starts down to the row returned from taken off in price_row. Which of the three rows
+// the returns may land on depends on how far below the row returned from the cell is.
 struct return_ways {
-    std::vector<int> cost;     // [row * cells + j]
-    std::vector<char> found;   // [row]
-    std::vector<int> right;    // for the row being found: right[r] + column, left[r] - column
-    std::vector<int> left;     // are the cheapest ways to a cell of row r
+    std::vector<int> starts_to;    // [row]: line starts from the top row to this one
+    std::vector<int> any;          // [j]: landing on the row above the cell's, its own or below
+    std::vector<int> own_or_below; // landing on the cell's row or the one below
+    std::vector<int> below;        // landing on the row below the cell's
 };
 
-const int *ways_by_return(return_ways &w, const tour_cells &c, int from)
+return_ways ways_by_return(const tour_cells &c)
 {
-    const std::size_t n = c.position.size();
-    int *ways = &w.cost[static_cast<std::size_t>(from) * n];
-    if (w.found[static_cast<std::size_t>(from)])
-        return ways;
-    w.found[static_cast<std::size_t>(from)] = true;
     const int rows = plan.lowest_row + 1;
-    std::vector<int> &right = w.right;
-    std::vector<int> &left = w.left;
-    right.assign(static_cast<std::size_t>(rows), no_path);
-    left.assign(static_cast<std::size_t>(rows), no_path);
-    int k = 1;
-    for (int r = next_line_start(from); r < rows; r = next_line_start(r), k++)
-        for (int to = std::max(r - 1, 0); to <= r + 1 && to < rows; to++) {
-            const std::size_t u = static_cast<std::size_t>(to);
-            right[u] = std::min(right[u], k + std::abs(to - r));
-            if (to < plan.lowest_row)
-                left[u] = std::min(left[u], k + std::abs(to + 1 - r) + screen_columns);
-        }
-    for (std::size_t j = 0; j < n; j++) {
-        const std::size_t r = static_cast<std::size_t>(c.row[j]);
-        ways[j] = std::min(right[r] + c.column[j], left[r] - c.column[j]);
+    const std::size_t n = c.position.size();
+    return_ways w{std::vector<int>(static_cast<std::size_t>(rows)), std::vector<int>(n), std::vector<int>(n),
+                  std::vector<int>(n)};
+    for (int r = 0, count = 0; r < rows; r++) {
+        count += model.continues[static_cast<std::size_t>(r)] ? 0 : 1;
+        w.starts_to[static_cast<std::size_t>(r)] = count;
     }
-    return ways;
+    for (std::size_t j = 0; j < n; j++) {
+        const int row = c.row[j];
+        const int column = c.column[j];
+        // Landing on row `row + d`: the line starts to it, then the cursor keys.
+        std::array<int, 3> landing{};
+        for (int d = -1; d <= 1; d++) {
+            const int at = row + d;
+            int &cost = landing[static_cast<std::size_t>(d + 1)];
+            cost = no_path;
+            if (at < 0 || at >= rows || model.continues[static_cast<std::size_t>(at)])
+                continue;
+            cost = std::abs(d) + column;
+            if (row < plan.lowest_row)
+                cost = std::min(cost, std::abs(1 - d) + screen_columns - column);
+            cost += w.starts_to[static_cast<std::size_t>(at)];
+        }
+        w.below[j] = landing[2];
+        w.own_or_below[j] = std::min(landing[1], landing[2]);
+        w.any[j] = std::min(landing[0], w.own_or_below[j]);
+    }
+    return w;
 }
 
 // Where the cursor leaves a cell (or the start) and the look it leaves behind, as the tour
@@ -1003,11 +1012,15 @@ struct tour_exit {
 // move_cost counts them: to the row, or to the row above or below it and on across the row
 // ends; or returns first), the reverse and colour codes of a change of look, and closing
 // quote mode.
-void price_row(const tour_exit &from, return_ways &ways, const tour_cells &c, int *prices)
+void price_row(const tour_exit &from, const return_ways &ways, const tour_cells &c, int *prices)
 {
     const int r1 = row_of(from.position);
     const int c1 = column_of(from.position);
-    const int *by_return = ways_by_return(ways, c, std::min(r1, plan.lowest_row));
+    const int returned_from = std::min(r1, plan.lowest_row);
+    const int passed = ways.starts_to[static_cast<std::size_t>(returned_from)];
+    const int *any = ways.any.data();
+    const int *own_or_below = ways.own_or_below.data();
+    const int *below = ways.below.data();
     const int *row = c.row.data();
     const int *column = c.column.data();
     const int *up = c.up.data();
@@ -1016,6 +1029,10 @@ void price_row(const tour_exit &from, return_ways &ways, const tour_cells &c, in
     const int *colour = c.colour.data();
     const int *position = c.position.data();
     const int quote = from.quote ? closing_bytes : 0;
+    // Held here: the stores to prices cannot make the compiler fetch them again.
+    const int from_position = from.position;
+    const int from_reverse = from.reverse;
+    const int from_colour = from.colour;
     const int n = static_cast<int>(c.position.size());
     for (int j = 0; j < n; j++) {
         const int r2 = row[j];
@@ -1023,10 +1040,16 @@ void price_row(const tour_exit &from, return_ways &ways, const tour_cells &c, in
         int way = std::abs(r2 - r1) + std::abs(c2 - c1);
         way = std::min(way, std::abs(r2 - 1 - r1) + screen_columns + c2 - c1 + up[j]);
         way = std::min(way, std::abs(r2 + 1 - r1) + screen_columns - c2 + c1 + down[j]);
-        way = std::min(way, by_return[j]);
-        const int look = (from.reverse != reverse[j] ? 1 : 0) +
-                         (colour[j] >= 0 && colour[j] != from.colour ? 1 : 0);
-        prices[j] = way + look + (from.position != position[j] ? quote : 0);
+        // The one of the three that the rows allow, picked without a branch (the others made
+        // dearer than any way), so that many cells are priced at a time.
+        const int rows_down = r2 - returned_from;
+        const int by_return = std::min(std::min(below[j] + no_path * (rows_down != 0),
+                                                own_or_below[j] + no_path * (rows_down != 1)),
+                                       any[j] + no_path * (rows_down < 2));
+        way = std::min(way, by_return - passed);
+        const int look = (from_reverse != reverse[j] ? 1 : 0) +
+                         (colour[j] >= 0 && colour[j] != from_colour ? 1 : 0);
+        prices[j] = way + look + (from_position != position[j] ? quote : 0);
     }
 }
 
@@ -1056,8 +1079,7 @@ std::vector<target> toured(const std::vector<target> &list, bool *sure)
     run_start.push_back(list.size());
     const int n = static_cast<int>(firsts.size());
     const tour_cells cells = cells_of(firsts);
-    return_ways ways{std::vector<int>(static_cast<std::size_t>(plan.lowest_row + 1) * firsts.size()),
-                     std::vector<char>(static_cast<std::size_t>(plan.lowest_row) + 1), {}, {}};
+    const return_ways ways = ways_by_return(cells);
     tour_problem p;
     p.count = n;
     p.start.resize(static_cast<std::size_t>(n));
