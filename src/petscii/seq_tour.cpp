@@ -74,7 +74,7 @@ struct tour {
     std::vector<int> forward;    // [k]: cost of the path from order[0] to order[k]
     std::vector<int> backward;   // [k]: the same links walked the other way
     std::vector<int> waiting;    // places (n: the start) to look at, a ring, each once at most
-    std::vector<bool> queued;    // [place or n]: in `waiting`
+    std::vector<char> queued;    // [place or n]: in `waiting`
     std::size_t first_waiting = 0;
     std::size_t waiting_count = 0;
 };
@@ -157,7 +157,7 @@ void find_near(tour &w)
 void nearest_first(tour &w)
 {
     const int n = w.n;
-    std::vector<bool> visited(static_cast<std::size_t>(n));
+    std::vector<char> visited(static_cast<std::size_t>(n));
     int here = n;
     for (int k = 0; k < n; k++) {
         int pick = -1;
