@@ -682,9 +682,16 @@ std::vector<target> cells_to_print()
         const int row_start = row * screen_columns;
         const int tail = tail_row(row) ? tail_for(row, print) : no_tail;
         const int plain_end = row_start + (tail != no_tail ? last_column : screen_columns);
-        for (int p = row_start; p < plain_end; p++)
-            if (print[static_cast<std::size_t>(p)])
-                list.push_back(target_at(p));
+        // Each position written where the next marked one goes, counted only when marked: no
+        // branch to guess wrong where marks are many and scattered.
+        std::array<int, screen_columns> marked;
+        int count = 0;
+        for (int p = row_start; p < plain_end; p++) {
+            marked[static_cast<std::size_t>(count)] = p;
+            count += marks[p];
+        }
+        for (int k = 0; k < count; k++)
+            list.push_back(target_at(marked[static_cast<std::size_t>(k)]));
         if (tail != no_tail) {
             target t = target_at(plain_end);
             t.tail = tail;
@@ -756,9 +763,13 @@ struct search {
     // [j][state]: how the cheapest way to the state after cell j came; set where reached
     // (left unset elsewhere: a frame of many cells would spend its time clearing it).
     std::unique_ptr<std::array<step, states>[]> steps;
+    std::size_t step_cells = 0;          // cells `steps` has room for
     std::vector<gaps_to> gaps;           // [j]: the gaps to cell j, kept for writing the bytes
     std::array<state_costs, 2> costs;    // [j % 2] before cell j, the other after it
 };
+
+// Kept from one frame to the next, so that each frame does not take fresh memory for it.
+search search_space;
 
 // One transition: from state s, costing `so_far`, with the cursor at `at`, closed as `how`,
 // across the gap to t.
@@ -829,9 +840,14 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
     // Forward pass: the cheapest cost of every state after each cell, with the gap paths
     // computed on the logical lines as the cells before have left them.
     screen_model before = model;
-    search run;
-    run.steps.reset(new std::array<step, states>[list.size()]);
-    run.gaps.resize(list.size());
+    search &run = search_space;
+    if (run.step_cells < list.size()) {
+        run.steps.reset(new std::array<step, states>[list.size()]);
+        run.step_cells = list.size();
+    }
+    if (run.gaps.size() < list.size())
+        run.gaps.resize(list.size());
+    run.costs[0].live = {};
     lower(run.costs[0], state_of(model.reverse, model.text_colour), 0);
     int at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
