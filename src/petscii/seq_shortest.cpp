@@ -673,11 +673,12 @@ std::vector<target> cells_to_print()
     const signed char *colours = model.colour.data();
     char *marks = print.data();
     const int blank_cells = plan.blank_first_row ? screen_columns : 0;
-    for (int p = 0; p < frame_cells; p++)
-        marks[p] = shows_other(glyphs[p], colours[p], p < blank_cells ? blank_code : codes[p],
-                               static_cast<signed char>(hues[p] & 0x0f));
+    for (int p = 0; p < blank_cells; p++)
+        marks[p] = shows_other(glyphs[p], colours[p], blank_code, 0);
+    for (int p = blank_cells; p < frame_cells; p++)
+        marks[p] = shows_other(glyphs[p], colours[p], codes[p], static_cast<signed char>(hues[p] & 0x0f));
     std::vector<target> list;
-    list.reserve(static_cast<std::size_t>(std::count(print.begin(), print.end(), 1)));
+    list.reserve(static_cast<std::size_t>(frame_cells));
     for (int row = 0; row < plan.rows; row++) {
         const int row_start = row * screen_columns;
         const int tail = tail_row(row) ? tail_for(row, print) : no_tail;
