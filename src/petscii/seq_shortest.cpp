@@ -858,8 +858,10 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         next.live = {};
         // With quote mode on a return may be the only way on.
         const bool quoted = in_quote_mode(now);
-        const gap from_here = gap_between(at, t.position, quoted);
-        run.gaps[j] = {from_here, quoted ? gap_between(at + 1, t.position) : from_here};
+        // Only a closing of quote mode leaves the cursor one cell on.
+        run.gaps[j][0] = gap_between(at, t.position, quoted);
+        if (quoted)
+            run.gaps[j][1] = gap_between(at + 1, t.position);
         each_state(now, [&](int s) {
             const int closings = quote_of(s) ? closing_kinds : 1;
             for (int how = 0; how < closings; how++)
