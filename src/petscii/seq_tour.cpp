@@ -1,7 +1,9 @@
 #include "petscii/seq_tour.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -129,26 +131,30 @@ void renumber(tour &w, int first)
     }
 }
 
-// Each place's cheapest successors (and the start's), ties in the order of the places.
+// Each place's cheapest successors (and the start's), ties in the order of the places. Each
+// successor's price and number make one key, which passes down the row of the cheapest kept so
+// far by min and max alone: no branch to guess wrong a place.
 void find_near(tour &w)
 {
     const int n = w.n;
     w.near_count = std::min(near_places, n - 1);
     w.near.assign(static_cast<std::size_t>(n + 1) * static_cast<std::size_t>(w.near_count), 0);
+    constexpr long long none = std::numeric_limits<long long>::max();
     for (int i = 0; i <= n; i++) {
         const int *price = i == n ? w.p.start.data() : &w.p.cost[cell(i, 0, n)];
-        int *kept = &w.near[static_cast<std::size_t>(i) * static_cast<std::size_t>(w.near_count)];
-        int dearest = 0;  // the price of the dearest kept, once all are
-        int count = 0;
+        std::array<long long, near_places> cheapest;
+        cheapest.fill(none);
         for (int j = 0; j < n; j++) {
-            if (j == i || (count == w.near_count && price[j] >= dearest))
-                continue;
-            int m = count < w.near_count ? count++ : count - 1;
-            for (; m > 0 && price[kept[m - 1]] > price[j]; m--)
-                kept[m] = kept[m - 1];
-            kept[m] = j;
-            dearest = price[kept[count - 1]];
+            long long key = j == i ? none : static_cast<long long>(price[j]) * (1LL << 32) + j;
+            for (long long &kept : cheapest) {
+                const long long lower = std::min(kept, key);
+                key = std::max(kept, key);
+                kept = lower;
+            }
         }
+        int *kept = &w.near[static_cast<std::size_t>(i) * static_cast<std::size_t>(w.near_count)];
+        for (int k = 0; k < w.near_count; k++)
+            kept[k] = static_cast<int>(cheapest[static_cast<std::size_t>(k)] & 0xffffffff);
     }
 }
 
