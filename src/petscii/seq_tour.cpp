@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int exact_places = 8;      // up to this many, every order is weighed (Held-Karp)
-constexpr int near_places = 4;       // successors tried after a place: its cheapest ones
+constexpr int near_places = 3;       // successors tried after a place: its cheapest ones
 constexpr int longest_run = 3;       // or-opt moves runs of up to this many places
 constexpr int moves_per_place = 8;   // improving moves at most, for each place
 constexpr int no_way = 1 << 29;
