@@ -90,6 +90,9 @@ conversion("Directory art: a D64 image, raw names and screen codes"
     --save-gif directory.gif)
 conversion("Directory art read back from the D64 image"
   --load-dir-d64 directory.d64 --save-dir-raw directory-from-d64.dir --save-tovra directory-from-d64.c)
+conversion("A disk to release: the night's screens as a slideshow, listed with the directory art"
+  --load-tovra E/animation.c --framedelay 3000 --dirart directory.d64 --prgname NIGHT
+    --save-d64 night.d64)
 conversion("Raw screen and colour sample"
   --load-screen E/frame.scr --load-colors E/frame.col
     --save-screen frame.scr --save-colors frame.col --save-prg frame-viewer.prg

@@ -33,6 +33,7 @@ const option_entry option_table[] = {
     {"--save-dir-raw",      true,  save_dir_raw},
     {"--save-dir-scr",      true,  save_dir_scr},
     {"--save-dir-d64",      true,  save_dir_d64},
+    {"--save-d64",          true,  save_d64},
     {"--save-ocp",          true,  save_ocp},
     {"--save-ocp-prg",      true,  save_ocp_prg},
     {"--save-gif",          true,  save_gif},
@@ -63,6 +64,10 @@ const option_entry option_table[] = {
     {"--save-utf8",         true,  save_utf8},
     {"--save-ansi",         true,  save_ansi},
     {"--load-utf8",         true,  load_utf8},
+    {"--diskname",          true,  set_diskname},
+    {"--diskid",            true,  set_diskid},
+    {"--prgname",           true,  set_prgname},
+    {"--dirart",            true,  set_dirart},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };

@@ -30,6 +30,10 @@ int paletteindex = 0;
 int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
 int assemblerindex = 0;
+std::string diskname;
+std::string diskid;
+std::string prgname;
+std::vector<std::string> dirartentries;
 
 namespace {
 
@@ -54,6 +58,10 @@ void reset_run_state()
     fitpaletteindex = measured_palette;
     fitmethodindex = 0;
     assemblerindex = 0;
+    diskname.clear();
+    diskid.clear();
+    prgname.clear();
+    dirartentries.clear();
 }
 
 // Both buffers share one block of 2 MiB on a 2 MiB boundary, which the kernel can back with a

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 frames of 40 x 25
 constexpr int screen_columns = 40;             // cells per row of the C64 text screen
@@ -31,6 +33,12 @@ extern int fitpaletteindex;         // colours --load-image fits pictures in: an
                                     // measured_palette until --palette chooses one
 extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
+// What --save-d64 puts in the listing, as PETSCII bytes; empty until a setting gives them.
+extern std::string diskname;        // the disk name, up to 16 bytes
+extern std::string diskid;          // the ID field after it: ID, separator, DOS type (5 bytes)
+extern std::string prgname;         // the program's name, up to 16 bytes
+extern std::vector<std::string> dirartentries;  // --dirart: each listed entry's file type
+                                                // byte, then its 16 name bytes
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();
