@@ -30,6 +30,8 @@ int paletteindex = 0;
 int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
 int assemblerindex = 0;
+std::array<unsigned char, font_bytes> font = chargen;
+int fontsize = 0;
 
 namespace {
 
@@ -54,6 +56,7 @@ void reset_run_state()
     fitpaletteindex = measured_palette;
     fitmethodindex = 0;
     assemblerindex = 0;
+    font_use_rom();
 }
 
 // Both buffers share one block of 2 MiB on a 2 MiB boundary, which the kernel can back with a
