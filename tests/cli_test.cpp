@@ -185,12 +185,13 @@ INSTANTIATE_TEST_SUITE_P(Messages, Driver, ::testing::ValuesIn(message_cases),
                              return std::string(i.param.name);
                          });
 
-// Every save refuses an empty store with the same line, before it creates its file.
+// Every save of the picture refuses an empty store with the same line, before it creates its
+// file; --save-font saves the font in force, which is there without a picture.
 TEST(EmptyStore, EverySaveRefusesIt)
 {
     for (std::size_t i = 0; i < option_count; i++) {
         const std::string option = option_table[i].name;
-        if (option.rfind("--save-", 0) != 0)
+        if (option.rfind("--save-", 0) != 0 || option == "--save-font")
             continue;
         SCOPED_TRACE(option);
         temp_dir dir;

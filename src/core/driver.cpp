@@ -68,6 +68,8 @@ const option_entry option_table[] = {
     {"--diskid",            true,  set_diskid},
     {"--prgname",           true,  set_prgname},
     {"--dirart",            true,  set_dirart},
+    {"--load-font",         true,  load_font},
+    {"--save-font",         true,  save_font},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -82,11 +84,12 @@ void print_usage()
     std::printf(usage_text, __DATE__);
 }
 
-// Every save refuses an empty store alike, before it opens its file: with no width or no rows
-// there is nothing to write that any program could show.
+// Every save of the picture refuses an empty store alike, before it opens its file: with no
+// width or no rows there is nothing to write that any program could show.
 bool refuses_empty_store(const option_entry &option, const char *argument)
 {
-    if (std::strncmp(option.name, "--save-", 7) != 0 || (inwidth > 0 && inheight > 0))
+    if (std::strncmp(option.name, "--save-", 7) != 0 || option.run == save_font ||
+        (inwidth > 0 && inheight > 0))
         return false;
     warning(argument, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
     return true;

@@ -34,6 +34,8 @@ std::string diskname;
 std::string diskid;
 std::string prgname;
 std::vector<std::string> dirartentries;
+std::array<unsigned char, font_bytes> font = chargen;
+int fontsize = 0;
 
 namespace {
 
@@ -62,6 +64,7 @@ void reset_run_state()
     diskid.clear();
     prgname.clear();
     dirartentries.clear();
+    font_use_rom();
 }
 
 // Both buffers share one block of 2 MiB on a 2 MiB boundary, which the kernel can back with a

@@ -2,9 +2,12 @@
 // settings that tell the savers how to write it. Every operation reads and writes these directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/font.h"
 
 constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 frames of 40 x 25
 constexpr int screen_columns = 40;             // cells per row of the C64 text screen
@@ -39,6 +42,10 @@ extern std::string diskid;          // the ID field after it: ID, separator, DOS
 extern std::string prgname;         // the program's name, up to 16 bytes
 extern std::vector<std::string> dirartentries;  // --dirart: each listed entry's file type
                                                 // byte, then its 16 name bytes
+extern std::array<unsigned char, font_bytes> font;  // glyphs every picture is drawn with,
+                                    // chargen's layout: the ROM sets until a font is loaded
+extern int fontsize;                // bytes of the font loaded: 2048 (one set serving both) or
+                                    // 4096; 0 while font holds the ROM sets
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();
