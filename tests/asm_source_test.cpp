@@ -233,15 +233,4 @@ TEST_F(AsmSource, KickAssemblerLinesAreThoseOfItsManual)
     EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 }
 
-TEST_F(AsmSource, UnknownAssemblerKeepsTheOneChosenBefore)
-{
-    ASSERT_EQ(set_assembler("dasm"), 0);
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(set_assembler("kick"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "warning: unknown assembler 'kick' (known: 64tass, acme, ca65, kickass, dasm), "
-              "keeping dasm\n");
-    EXPECT_STREQ(assembler_name(static_cast<std::size_t>(assemblerindex)), "dasm");
-}
-
 }  // namespace

@@ -175,6 +175,23 @@ const cli_case message_cases[] = {
      "a.asm: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n"
      "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
      nullptr, "a.prg"},
+    // A mistyped setting name ends the run as an unknown option does: one line, and what the
+    // options before it wrote stays.
+    {"UnknownPaletteNamesTheNearest", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "a.prg", "--palette", "colodor", "--save-png", "b.png"},
+     255,
+     "warn: width not set, using 40\n"
+     "error: unknown palette 'colodor' (known: glyphor, vice, pepto, colodore, petmate); did you "
+     "mean colodore?\n",
+     "a.prg: saved 40x25 screen\n", "a.prg"},
+    {"UnknownFitNamesTheNearest", {}, {"--fit", "exakt"}, 255,
+     "error: unknown fit 'exakt' (known: perceptual, exact); did you mean exact?\n", nullptr, nullptr},
+    {"UnknownAssemblerNamesTheNearest", {}, {"--assembler", "ca56"}, 255,
+     "error: unknown assembler 'ca56' (known: 64tass, acme, ca65, kickass, dasm); did you mean "
+     "ca65?\n",
+     nullptr, nullptr},
+    {"UnknownNameFarFromAllHasNoGuess", {}, {"--assembler", "kick"}, 255,
+     "error: unknown assembler 'kick' (known: 64tass, acme, ca65, kickass, dasm)\n", nullptr, nullptr},
     {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
      nullptr, "a.prg"},

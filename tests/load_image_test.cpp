@@ -258,8 +258,7 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
 }
 
-// Fitted in the measured palette (an unknown --palette name keeps it), or in the one --palette
-// chose before the load.
+// Fitted in the measured palette, or in the one --palette chose before the load.
 TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
 {
     picture gradient{64, 48, {}};
@@ -271,7 +270,7 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
     write_file(dir.file("photo.png"), png_file(gradient, png_kind::rgb));
     const struct {
         const char *given, *fitted_in;
-    } cases[] = {{nullptr, "colodore"}, {"Vice", "colodore"}, {"pepto", "pepto"}};
+    } cases[] = {{nullptr, "colodore"}, {"pepto", "pepto"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fitted_in);
         if (c.given != nullptr) {

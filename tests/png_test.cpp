@@ -340,10 +340,6 @@ const setting_case setting_cases[] = {
     {"a negative scale", {"--scale", "-2"}, 0, 1, "glyphor",
      "warning: scale -2 is outside 1-8, using 1\n"},
     {"the last palette given", {"--palette", "vice", "--palette", "petmate"}, 0, 1, "petmate", ""},
-    {"an unknown palette keeps the one before", {"--palette", "pepto", "--palette", "Vice"}, 0, 1,
-     "pepto",
-     "warning: unknown palette 'Vice' (known: glyphor, vice, pepto, colodore, petmate), keeping "
-     "pepto\n"},
 };
 
 TEST(PictureSettings, OptionsSetTheLaterPngSaves)

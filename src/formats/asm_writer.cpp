@@ -88,8 +88,9 @@ const char *assembler_name(std::size_t i)
 
 int set_assembler(const char *name)
 {
-    choose_by_name("assembler", name, dialect_count, assembler_name, assemblerindex);
-    return result_ok;
+    return choose_by_name("assembler", name, dialect_count, assembler_name, assemblerindex)
+               ? result_ok
+               : result_reported;
 }
 
 int save_asm(const char *path)
