@@ -164,16 +164,16 @@ const cli_case message_cases[] = {
      "shot.png: error: binary data, not c-source, nothing loaded\n", nullptr, nullptr},
     {"UnmergedAnimationToGifWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-gif", "a.gif"}, 0,
-     "a.gif: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     "a.gif: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n",
      "a.c: 2 frames loaded.\n", "a.gif"},
     {"UnmergedAnimationToPrgWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-prg", "a.prg"}, 0,
-     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n", nullptr,
+     "a.prg: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n", nullptr,
      "a.prg"},
     {"UnmergedAnimationToSourceWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-asm", "a.asm", "--save-basic", "a.prg"}, 0,
-     "a.asm: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n"
-     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     "a.asm: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n"
+     "a.prg: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n",
      nullptr, "a.prg"},
     // A mistyped setting name ends the run as an unknown option does: one line, and what the
     // options before it wrote stays.

@@ -158,7 +158,7 @@ TEST(Docs, ReadmeExamplesRunInOrderFromTheSourceTree)
         EXPECT_EQ(run.status, 0) << run.err;
         for (std::size_t i = 0; i < words.size(); i++) {
             used.insert(words[i]);
-            if (words[i].rfind("--save-", 0) == 0 && i + 1 < words.size()) {
+            if (words[i].rfind("--save-", 0) == 0 && i + 1 < words.size() && words[i + 1] != "-") {
                 EXPECT_TRUE(file_exists(dir.file(words[i + 1]))) << words[i + 1];
             }
         }

@@ -52,3 +52,22 @@ int set_mci(const char *);
 int set_clr(const char *);
 int set_clr2(const char *);
 int set_shortest(const char *);
+
+// The settings that hold for the rest of the run. Each refuses a word that is not one of its
+// values with one error line (result_reported).
+int set_frame(const char *word);        // --frame <num>|last
+int set_background(const char *word);   // --background <num>: bgcolor now and after every option
+int set_bordercolor(const char *word);  // --bordercolor <num>: bordercolor the same way
+int set_quiet(const char *);            // --quiet: no progress lines
+int set_threads(const char *word);      // --threads <num>
+
+// After every option: the colours --background and --bordercolor hold, over what a load set.
+void keep_held_colours();
+
+// Runs a save; one that writes a single picture of several frames writes the one --frame
+// chose and then says which one it wrote (a warning). "<file>: error: no frame N to save" when
+// the store has no such frame.
+int run_save(const option_entry &option, const char *path);
+
+// Whether run_save knows what the save writes of several frames (every save must be known).
+bool save_is_classified(const char *option);

@@ -37,6 +37,8 @@ struct player {
     bool full;                             // the store holds all the frames it can: no byte
                                            // that follows can change them
     mci_reader mci;                        // with --mci: the board's commands, taken out
+    mci_reader mci_seen;                   // without --mci: looks for such commands
+    bool board_stream;                     // without --mci: a command was seen
     long long pause_frame;                 // the frame shown during the pauses summed, or -1
     long long pause_ms;
     int first_pause_ms;                    // the pause of frame 0, or mci_no_pause
@@ -224,6 +226,8 @@ int play_seq(const char *path)
             break;
         const unsigned long long room = seq_stream_limit - played;
         const std::size_t count = got < room ? got : static_cast<std::size_t>(room);
+        if (usemci == 0 && !p->board_stream)
+            p->board_stream = mci_found(p->mci_seen, p->buffer, count);
         played += usemci != 0 ? play_from_board(*p, p->buffer, count) : play(*p, p->buffer, count);
         if (p->full) {
             warning(path, "warn: the store is full with %lld frames, the rest from position %llu "
@@ -257,5 +261,7 @@ int play_seq(const char *path)
     if (usemci != 0)
         take_board_pauses(path, *p);
     progress(path, "played %llu bytes: %d frames, %d rows\n", played, numframes, inheight);
+    if (p->board_stream)
+        warning(path, "looks like a board stream with MCI commands: add --mci before --play-seq\n");
     return result_ok;
 }
