@@ -289,6 +289,33 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
     }
 }
 
+// --background before the load: the fit is made on that background instead of the best one.
+// A picture of one colour is blanks on its own colour, or filled cells on another; both draw
+// it exactly, and the tie goes to the lower background when none is held.
+TEST_F(LoadImage, HeldBackgroundIsTheBestFitsBackground)
+{
+    const unsigned char *red = palettes[measured_palette].rgb[2];
+    picture flat{64, 40, {}};  // 40 x 25 cells, no blank margin
+    for (int i = 0; i < 64 * 40; i++)
+        flat.rgb.insert(flat.rgb.end(), red, red + 3);
+    temp_dir dir;
+    write_file(dir.file("red.png"), png_file(flat, png_kind::rgb));
+    const struct {
+        int held, background, code;
+    } cases[] = {{-1, 0, 160}, {2, 2, 32}, {7, 7, 160}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        heldbackground = c.held;
+        scramble_store();
+        ASSERT_EQ(load(dir.file("red.png")).result, result_ok);
+        EXPECT_EQ(bgcolor, c.background);
+        EXPECT_EQ(screen[0], c.code);
+        if (c.code != 32) {
+            EXPECT_EQ(colors[0] & 0x0f, 2);
+        }
+    }
+}
+
 // A GIF of whole frames over one table of 256 colours: a 6 x 6 x 6 cube, the rest black.
 bytes cube_gif(const std::vector<picture> &frames)
 {

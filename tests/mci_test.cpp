@@ -56,6 +56,23 @@ TEST(Mci, BoardTakesOutItsCommands)
     }
 }
 
+// The hint of --play-seq without --mci looks for what the board would take out, wherever the
+// stream is cut into the pieces it is read in.
+TEST(Mci, FoundExactlyWhereTheBoardTakesACommandOut)
+{
+    for (const mci_case &c : mci_cases) {
+        SCOPED_TRACE(c.name);
+        const bool taken_out = c.shown != c.stream || !c.pauses.empty();
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
+        for (std::size_t cut = 0; cut <= c.stream.size(); cut++) {
+            SCOPED_TRACE(cut);
+            mci_reader r = {};
+            const bool found = mci_found(r, bytes, cut) || mci_found(r, bytes + cut, c.stream.size() - cut);
+            EXPECT_EQ(found, taken_out);
+        }
+    }
+}
+
 class MciReaders : public StoreTest {
 protected:
     captured read(int (*reader)(const char *), const std::string &stream)
