@@ -56,15 +56,16 @@ int mci_finish(mci_reader &r, unsigned char shown[mci_shown_max])
     return sent;
 }
 
-bool mci_found(mci_reader &r, const unsigned char *bytes, std::size_t count)
+unsigned long long mci_count(mci_reader &r, const unsigned char *bytes, std::size_t count)
 {
+    unsigned long long commands = 0;
     unsigned char shown[mci_shown_max];
     std::size_t i = 0;
     while (i < count) {
         if (r.count == 0) {  // no command begun: on to the next pound sign
             const void *next = std::memchr(bytes + i, mci_command, count - i);
             if (next == nullptr)
-                return false;
+                break;
             i = static_cast<std::size_t>(static_cast<const unsigned char *>(next) - bytes);
         }
         const int before = r.count;
@@ -73,7 +74,7 @@ bool mci_found(mci_reader &r, const unsigned char *bytes, std::size_t count)
         // A command is carried out when a byte completes it: N after the pound sign, or a
         // digit after S. A pound sign and S alone is not one yet.
         if (pause_ms != mci_no_pause || (before == 1 && r.count == 0 && sent == 0))
-            return true;
+            commands++;
     }
-    return false;
+    return commands;
 }

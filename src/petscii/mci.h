@@ -28,7 +28,7 @@ int mci_read(mci_reader &r, unsigned char byte, unsigned char shown[mci_shown_ma
 // At the end of the stream: a command left incomplete is sent on as it stands.
 int mci_finish(mci_reader &r, unsigned char shown[mci_shown_max]);
 
-// Whether `bytes` hold a command that mci_read carries out (a pound sign and N, or S and a
-// digit): a stream from a board, to be played with --mci. `r` holds a command begun at the
-// end of the bytes before.
-bool mci_found(mci_reader &r, const unsigned char *bytes, std::size_t count);
+// How many commands that mci_read carries out (a pound sign and N, or S and a digit) `bytes`
+// hold: a stream full of them comes from a board, to be played with --mci. `r` holds a command
+// begun at the end of the bytes before.
+unsigned long long mci_count(mci_reader &r, const unsigned char *bytes, std::size_t count);
