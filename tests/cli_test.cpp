@@ -280,12 +280,13 @@ INSTANTIATE_TEST_SUITE_P(Messages, Driver, ::testing::ValuesIn(message_cases),
                              return std::string(i.param.name);
                          });
 
-// Every save refuses an empty store with the same line, before it creates its file.
+// Every save of the picture refuses an empty store with the same line, before it creates its
+// file; --save-font saves the font in force, which is there without a picture.
 TEST(EmptyStore, EverySaveRefusesIt)
 {
     for (std::size_t i = 0; i < option_count; i++) {
         const std::string option = option_table[i].name;
-        if (option.rfind("--save-", 0) != 0)
+        if (option.rfind("--save-", 0) != 0 || option == "--save-font")
             continue;
         SCOPED_TRACE(option);
         temp_dir dir;
@@ -295,6 +296,16 @@ TEST(EmptyStore, EverySaveRefusesIt)
         EXPECT_EQ(result.err, "out.file: error: no picture to save (width 0, height 0)\n");
         EXPECT_TRUE(files_in(dir.path).empty());
     }
+}
+
+// --frame knows what every save writes of several frames, so that a new save cannot slip past
+// it writing frame 1 without a word.
+TEST(OptionTable, EverySaveSaysWhatItWritesOfSeveralFrames)
+{
+    for (std::size_t i = 0; i < option_count; i++)
+        if (std::string(option_table[i].name).rfind("--save-", 0) == 0) {
+            EXPECT_TRUE(save_is_classified(option_table[i].name)) << option_table[i].name;
+        }
 }
 
 // A line per option; the two heading lines, the closing line and the blank lines of its five

@@ -82,6 +82,9 @@ conversion("Night flight played twice over, faster"
 conversion("Harbour light and night flight as Unicode text: plain, and in colour for a terminal"
   --load-tovra E/still-upper.c --save-utf8 harbour.txt --save-ansi harbour.ans
   --load-tovra E/animation.c --mergeanim --save-utf8 night.txt --save-ansi night.ans)
+conversion("The ROM's two sets as a font file, and the welcome screen drawn in the font it holds"
+  --save-font rom-font.prg --load-font rom-font.prg --load-tovra E/still.c
+    --save-gif welcome-in-font.gif)
 conversion("Night flight read back from its text"
   --load-utf8 night.ans --mergeanim --save-gif night-from-text.gif)
 conversion("Night flight as one tall picture (8 x 25 rows, scrolls in the viewer)"

@@ -69,6 +69,8 @@ const option_entry option_table[] = {
     {"--asmprefix",         true,  set_asmprefix},
     {"--quiet",             false, set_quiet},
     {"--threads",           true,  set_threads},
+    {"--load-font",         true,  load_font},
+    {"--save-font",         true,  save_font},
     {"--help",              false, print_help},
     {"--version",           false, print_version},
 };
@@ -88,11 +90,11 @@ bool is_save(const option_entry &option)
     return std::strncmp(option.name, "--save-", 7) == 0;
 }
 
-// Every save refuses an empty store alike, before it opens its file: with no width or no rows
-// there is nothing to write that any program could show.
+// Every save of the picture refuses an empty store alike, before it opens its file: with no
+// width or no rows there is nothing to write that any program could show.
 bool refuses_empty_store(const option_entry &option, const char *argument)
 {
-    if (!is_save(option) || (inwidth > 0 && inheight > 0))
+    if (!is_save(option) || option.run == save_font || (inwidth > 0 && inheight > 0))
         return false;
     warning(argument, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
     return true;

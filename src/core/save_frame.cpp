@@ -16,7 +16,7 @@ namespace {
 enum class save_writes {
     one_picture,  // always one picture
     animation,    // every frame when they are marked as an animation, else one picture
-    every_frame,  // every frame, marked or not: no frame to choose
+    every_frame,  // every frame, marked or not, or no picture (the font): no frame to choose
 };
 
 struct save_kind {
@@ -44,6 +44,7 @@ const save_kind save_kinds[] = {
     {"--save-basic",     save_writes::animation},
     {"--save-utf8",      save_writes::animation},
     {"--save-ansi",      save_writes::animation},
+    {"--save-font",      save_writes::every_frame},
 };
 
 const save_kind *kind_of(const char *option)

@@ -35,6 +35,8 @@ int heldbackground = -1;
 int heldbordercolor = -1;
 int maxthreads = 0;
 char asmprefix[asmprefix_bytes] = {};
+std::array<unsigned char, font_bytes> font = chargen;
+int fontsize = 0;
 
 namespace {
 
@@ -64,6 +66,7 @@ void reset_run_state()
     heldbordercolor = -1;
     maxthreads = 0;
     std::memset(asmprefix, 0, sizeof asmprefix);
+    font_use_rom();
 }
 
 // Both buffers share one block of 2 MiB on a 2 MiB boundary, which the kernel can back with a

@@ -2,7 +2,10 @@
 // settings that tell the savers how to write it. Every operation reads and writes these directly.
 #pragma once
 
+#include <array>
 #include <cstddef>
+
+#include "core/font.h"
 
 constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 frames of 40 x 25
 constexpr int screen_columns = 40;             // cells per row of the C64 text screen
@@ -38,6 +41,10 @@ extern int heldbackground;          // --background: every frame's background co
 extern int heldbordercolor;         // --bordercolor: every frame's border colour; -1 not given
 extern int maxthreads;              // --threads: at most this many threads; 0 every CPU we may use
 extern char asmprefix[asmprefix_bytes];  // --asmprefix: before every label and constant of --save-asm
+extern std::array<unsigned char, font_bytes> font;  // glyphs every picture is drawn with,
+                                    // chargen's layout: the ROM sets until a font is loaded
+extern int fontsize;                // bytes of the font loaded: 2048 (one set serving both) or
+                                    // 4096; 0 while font holds the ROM sets
 
 // Allocates both buffers and fills them (screen codes 32, colour 1); false when memory is short.
 bool store_allocate();

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
