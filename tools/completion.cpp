@@ -1,7 +1,7 @@
 // Writes glyphor's bash completion from its option table and usage text, so that every option
 // is completed as soon as it is in the table: file names after <filename>, the palette,
-// assembler or fitting method names after <name>, nothing after numbers and texts. Run by the
-// build; the script is installed with the program.
+// assembler or fitting method names after <name>, nothing after numbers, texts and prefixes.
+// Run by the build; the script is installed with the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         return 2;
     }
     argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<num>", {}}, {"<ms>", {}},
-                             {"<text>", {}}};
+                             {"<text>", {}}, {"<prefix>", {}}};
     std::string all;
     std::string with_argument;
     std::string name_branches;

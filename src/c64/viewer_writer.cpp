@@ -80,7 +80,6 @@ int save_prg(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     const long long last_address = viewer_last_address(program);
     if (last_address >= viewer_read_limit)
         warning(path, "warning: data runs up to $%04llX, the viewer reads only below $A000\n",
