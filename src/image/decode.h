@@ -20,6 +20,41 @@ std::string picture_size_error(long long width, long long height);
 std::string decode_png(std::FILE *file, picture &out);
 std::string decode_jpeg(std::FILE *file, picture &out);
 
+// A JPEG file's coefficients as its encoder quantised them, before any decoding: what a
+// picture drawn and saved the same way must give again.
+struct jpeg_component {
+    int h = 1, v = 1;                      // sampling factors
+    int width_blocks = 0, height_blocks = 0;
+    unsigned short quant[64] = {};         // the quantisation table, natural order
+    std::vector<short> coefficients;       // 64 a block in natural order, blocks row by row
+};
+
+enum class jpeg_colours { grey, ycc, rgb };  // one component, or three: YCbCr or untransformed
+
+struct jpeg_blocks {
+    int width = 0, height = 0;             // pixels
+    jpeg_colours colours = jpeg_colours::ycc;
+    int max_h = 1, max_v = 1;              // the largest sampling factors
+    std::vector<jpeg_component> components;
+};
+
+// Reads the coefficients of the file (open for reading, at its start); "" on success, else why
+// not (a damaged file, CMYK, more than max_jpeg_block_pixels).
+std::string decode_jpeg_blocks(std::FILE *file, jpeg_blocks &out);
+constexpr long long max_jpeg_block_pixels = 16LL * 1000 * 1000;
+
+// The JPEG file a picture was decoded from, whose coefficients are read when they are first
+// asked for (most JPEG pictures are photos, which never need them).
+struct jpeg_source {
+    std::FILE *file = nullptr;  // open for reading, at any place
+    bool read = false;
+    bool usable = false;
+    jpeg_blocks blocks;
+};
+
+// The file's coefficients, read on the first call; null when they cannot be read.
+const jpeg_blocks *jpeg_source_blocks(jpeg_source &source);
+
 struct GifFileType;
 
 // An animated GIF read one frame at a time: each frame is drawn over the ones before it as the

@@ -1,5 +1,7 @@
-// JPEG files through libjpeg: grey, colour and CMYK pictures as 8-bit sRGB. Every libjpeg
-// error, and every warning about damaged data, ends the decoding with one error text.
+// JPEG files through libjpeg: grey, colour and CMYK pictures as 8-bit sRGB, and the quantised
+// coefficients of grey and colour ones. Every libjpeg error, and every warning about damaged
+// data, ends the decoding with one error text.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -63,7 +65,90 @@ void cmyk_to_rgb(const unsigned char *cmyk, unsigned char *rgb, int width, bool 
     }
 }
 
+// A decompressor whose errors and damage warnings end in failure.escape (set by the caller
+// before the next libjpeg call) and whose progress is watched for too many scans.
+void start_decompress(jpeg_decompress_struct &info, jpeg_failure &failure, jpeg_progress_mgr &progress)
+{
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpeg_fail;
+    failure.manager.emit_message = jpeg_message;
+    jpeg_create_decompress(&info);
+    progress.progress_monitor = jpeg_progress;
+    info.progress = &progress;
+}
+
+// Copies one component's blocks out of libjpeg's arrays.
+void copy_blocks(j_decompress_ptr info, jvirt_barray_ptr array, const jpeg_component_info &from,
+                 jpeg_component &to)
+{
+    to.h = from.h_samp_factor;
+    to.v = from.v_samp_factor;
+    to.width_blocks = static_cast<int>(from.width_in_blocks);
+    to.height_blocks = static_cast<int>(from.height_in_blocks);
+    for (int i = 0; i < DCTSIZE2; i++)
+        to.quant[i] = from.quant_table->quantval[i];
+    to.coefficients.resize(static_cast<std::size_t>(to.width_blocks) * to.height_blocks * DCTSIZE2);
+    short *at = to.coefficients.data();
+    for (int row = 0; row < to.height_blocks; row++) {
+        JBLOCKARRAY blocks = info->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(info), array,
+                                                           static_cast<JDIMENSION>(row), 1, FALSE);
+        for (int column = 0; column < to.width_blocks; column++, at += DCTSIZE2)
+            std::copy(blocks[0][column], blocks[0][column] + DCTSIZE2, at);
+    }
+}
+
 }  // namespace
+
+std::string decode_jpeg_blocks(std::FILE *file, jpeg_blocks &out)
+{
+    jpeg_decompress_struct info;
+    jpeg_failure failure;
+    jpeg_progress_mgr progress{};
+    std::string refused;  // everything with a destructor lives outside the longjmp's reach
+    start_decompress(info, failure, progress);
+    if (setjmp(failure.escape) != 0) {
+        jpeg_destroy_decompress(&info);
+        return "damaged or truncated jpeg picture";
+    }
+    jpeg_stdio_src(&info, file);
+    (void)jpeg_read_header(&info, TRUE);
+    const long long pixels = static_cast<long long>(info.image_width) * info.image_height;
+    const J_COLOR_SPACE space = info.jpeg_color_space;
+    if (pixels > max_jpeg_block_pixels)
+        refused = "too large";
+    else if (!(space == JCS_GRAYSCALE && info.num_components == 1) &&
+             !((space == JCS_YCbCr || space == JCS_RGB) && info.num_components == 3))
+        refused = "neither grey nor colour";
+    if (!refused.empty()) {
+        jpeg_destroy_decompress(&info);
+        return refused;
+    }
+    failure.most_scans = scan_limit(pixels);
+    jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
+    out.width = static_cast<int>(info.image_width);
+    out.height = static_cast<int>(info.image_height);
+    out.colours = space == JCS_GRAYSCALE ? jpeg_colours::grey
+                  : space == JCS_YCbCr   ? jpeg_colours::ycc
+                                         : jpeg_colours::rgb;
+    out.max_h = info.max_h_samp_factor;
+    out.max_v = info.max_v_samp_factor;
+    out.components.assign(static_cast<std::size_t>(info.num_components), jpeg_component());
+    for (int c = 0; c < info.num_components; c++)
+        copy_blocks(&info, arrays[c], info.comp_info[c], out.components[static_cast<std::size_t>(c)]);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return "";
+}
+
+const jpeg_blocks *jpeg_source_blocks(jpeg_source &source)
+{
+    if (!source.read && source.file != nullptr) {
+        source.read = true;
+        std::rewind(source.file);
+        source.usable = decode_jpeg_blocks(source.file, source.blocks).empty();
+    }
+    return source.usable ? &source.blocks : nullptr;
+}
 
 std::string decode_jpeg(std::FILE *file, picture &out)
 {
@@ -72,12 +157,7 @@ std::string decode_jpeg(std::FILE *file, picture &out)
     jpeg_progress_mgr progress{};
     std::vector<unsigned char> row;
     std::string refused;  // everything with a destructor lives outside the longjmp's reach
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = jpeg_fail;
-    failure.manager.emit_message = jpeg_message;
-    jpeg_create_decompress(&info);
-    progress.progress_monitor = jpeg_progress;
-    info.progress = &progress;
+    start_decompress(info, failure, progress);
     if (setjmp(failure.escape) != 0) {
         jpeg_destroy_decompress(&info);
         if (failure.too_many_scans)

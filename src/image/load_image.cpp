@@ -54,10 +54,10 @@ void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
     loaded.frames++;
 }
 
-void add_frame(loaded_frames &loaded, const picture &frame)
+void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = nullptr)
 {
     if (loaded.frames == 0) {
-        const recovered_screen screen = recover_screen(frame);
+        const recovered_screen screen = recover_screen(frame, jpeg);
         loaded.exact = screen.is_screen;
         if (screen.is_screen) {
             loaded.layout = screen.layout;
@@ -137,8 +137,10 @@ std::string load_frames(const char *path, std::FILE *file, loaded_frames &loaded
         return load_gif_frames(path, file, loaded);
     picture still;
     const std::string error = kind == file_kind::png ? decode_png(file, still) : decode_jpeg(file, still);
+    jpeg_source jpeg;  // a JPEG's coefficients, read if the picture looks like a screen
+    jpeg.file = file;
     if (error.empty())
-        add_frame(loaded, still);
+        add_frame(loaded, still, kind == file_kind::jpeg ? &jpeg : nullptr);
     return error;
 }
 

@@ -1,11 +1,13 @@
 #include "image/screen_match.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "core/font.h"
 #include "core/palettes.h"
+#include "image/screen_glyphs.h"
+#include "image/screen_match_jpeg.h"
 #include "image/screen_match_resized.h"
 
 namespace {
@@ -22,10 +24,14 @@ constexpr int pixel_tolerance = 32 * 32; // squared RGB distance within which a 
 constexpr int clean_distance = 16 * 16;  // a pixel this near its palette colour is clean
 constexpr double noisy_share = 0.01;     // pixels that may be less clean in a clean picture
 constexpr int mean_tolerance = 40 * 40;  // mean squared distance of a cell of a noisy picture
-constexpr double near_share = 0.8;       // pixels near the palette before a picture is examined
+constexpr double near_share = 0.5;       // pixels near the palette before a picture is examined
+constexpr int own_tolerance = 16 * 16;   // a pixel this near a palette's own colour speaks for it
+constexpr long long palette_samples = 50000;  // pixels that choose the palette, about
 constexpr double uneven_share = 0.1;     // scaled blocks that may differ (JPEG noise)
 constexpr double border_noise = 0.01;    // border pixels that may differ
 constexpr int background_tries = 3;      // most frequent colours tried as the background
+constexpr int noisy_sample_cells = 200;  // cells of a noisy picture that choose its background
+constexpr int jpeg_reach = 16;           // picture pixels a JPEG block (with its colour) spans
 constexpr int blank_first_color = 14;    // a blank cell at the start of a row: light blue
 constexpr int emulator_width = 384;      // the common emulator's default visible area
 constexpr int emulator_left = 32;
@@ -87,60 +93,13 @@ void nearest(nearest_cache &cache, const unsigned char *pixel, int &index, int &
     cache.last_key = key;
 }
 
-// Each set's glyphs as 64-bit masks (row y in bits 8y ... 8y + 7, bit 7 of a row leftmost)
-// and a table from mask to the lowest code that draws it.
-struct glyph_table {
-    static constexpr int slots = 512;
-    std::uint64_t masks[256];
-    std::uint64_t keys[slots];
-    short codes[slots];
-};
-
-int slot_of(std::uint64_t mask)
-{
-    return static_cast<int>((mask * 0x9E3779B97F4A7C15ull) >> (64 - 9));
-}
-
-glyph_table make_table(int set)
-{
-    glyph_table table;
-    std::fill(std::begin(table.codes), std::end(table.codes), -1);
-    for (int code = 0; code < 256; code++) {
-        std::uint64_t mask = 0;
-        for (int y = 0; y < cell_pixels; y++)
-            mask |= static_cast<std::uint64_t>(chargen[set * 2048 + code * 8 + y]) << (8 * y);
-        table.masks[code] = mask;
-        int slot = slot_of(mask);
-        while (table.codes[slot] >= 0 && table.keys[slot] != mask)
-            slot = (slot + 1) % glyph_table::slots;
-        if (table.codes[slot] < 0) {  // codes rise, so the first one stays: the lowest
-            table.keys[slot] = mask;
-            table.codes[slot] = static_cast<short>(code);
-        }
-    }
-    return table;
-}
-
-const glyph_table &glyphs(int set)
-{
-    static const glyph_table tables[2] = {make_table(0), make_table(1)};
-    return tables[set];
-}
-
-int lookup(const glyph_table &table, std::uint64_t mask)
-{
-    for (int slot = slot_of(mask); table.codes[slot] >= 0; slot = (slot + 1) % glyph_table::slots)
-        if (table.keys[slot] == mask)
-            return table.codes[slot];
-    return -1;
-}
-
 // The picture at one pixel per C64 pixel: each pixel's nearest palette colour and how far it
 // is from it. A band of rows is held at a time (all of them for pictures of ordinary height),
 // so that a screen thousands of rows tall needs no more than grid_bytes beside the picture;
 // every pass over a tall grid maps its pixels again.
 struct pixel_grid {
     const picture *source = nullptr;
+    const screen_font *font = nullptr;  // the glyphs cells are matched against
     int scale = 1;
     nearest_cache *cache = nullptr;
     int width = 0;
@@ -178,6 +137,7 @@ pixel_grid make_grid(const picture &source, int scale, nearest_cache &cache)
 {
     pixel_grid grid;
     grid.source = &source;
+    grid.font = &screen_font_in_force();
     grid.scale = scale;
     grid.cache = &cache;
     grid.width = source.width / scale;
@@ -276,33 +236,40 @@ border_runs survey(pixel_grid &grid)
     return runs;
 }
 
-// The palette whose colours lie nearest the picture's, judged on a sample of its pixels;
-// -1 when too few pixels are near any palette.
-int choose_palette(const picture &source, nearest_cache &cache)
+// The palette whose own colours (all but black and white, which every palette shares) the
+// picture's pixels show most nearly, judged on a sample of them; -1 when too few pixels lie
+// near any of its colours. A JPEG at its own size smears the colours of busy screens, so the
+// nearer a pixel the more it counts, and half the pixels near the palette will do.
+int choose_palette(const picture &source)
 {
-    const int step = 4;
+    const long long pixels = static_cast<long long>(source.width) * source.height;
+    const int step = std::max(4, static_cast<int>(std::sqrt(static_cast<double>(pixels) / palette_samples)));
     int best = -1;
-    long long best_sum = 0;
+    double best_score = -1;
+    long long best_near = 0, samples = 0;
     for (std::size_t p = 0; p < palette_count; p++) {
-        cache_reset(cache, palettes[p].rgb);
-        long long sum = 0, samples = 0, near = 0;
+        const palette_rgb rgb = palettes[p].rgb;
+        double score = 0;
+        long long near = 0;
+        samples = 0;
         for (int y = 0; y < source.height; y += step)
-            for (int x = y % 2; x < source.width; x += step) {
-                int index, dist;
-                nearest(cache, &source.rgb[(static_cast<std::size_t>(y) * source.width + x) * 3],
-                        index, dist);
-                sum += dist;
+            for (int x = y / step % 2 * (step / 2); x < source.width; x += step) {
+                const unsigned char *pixel = &source.rgb[(static_cast<std::size_t>(y) * source.width + x) * 3];
+                int all = std::min(distance(pixel, rgb[0]), distance(pixel, rgb[1])), own = 3 * 255 * 255;
+                for (int c = 2; c < c64_colors; c++)
+                    own = std::min(own, distance(pixel, rgb[c]));
+                all = std::min(all, own);
                 samples++;
-                near += dist <= pixel_tolerance;
+                near += all <= pixel_tolerance;
+                score += std::max(0, own_tolerance - own);
             }
-        if (near >= near_share * samples && (best < 0 || sum < best_sum)) {
+        if (score > best_score) {
             best = static_cast<int>(p);
-            best_sum = sum;
+            best_score = score;
+            best_near = near;
         }
-        if (best >= 0 && best_sum == 0)
-            break;  // the picture's colours are this palette's: none lies nearer
     }
-    return best;
+    return best_near >= near_share * samples ? best : -1;
 }
 
 // Whether the picture is made of scale x scale blocks of one colour each, bar some noise.
@@ -342,17 +309,20 @@ struct text_area {
     int left, top, rows;
 };
 
-// Whether everything outside the area shows the border colour, bar some noise.
+// Whether everything outside the area shows the border colour, bar some noise. In a noisy
+// picture the border next to the text is left out: a JPEG smears the text's colours over the
+// blocks it shares with the border (16 picture pixels at most).
 bool border_even(pixel_grid &grid, const text_area &area, int border)
 {
     long long differing = 0, total = 0;
+    const int band = grid.noisy ? (jpeg_reach + grid.scale - 1) / grid.scale : 0;
     const int bottom = area.top + area.rows * cell_pixels;
     for_rows(grid, 0, grid.height, [&](int y) {
         const unsigned char *index = index_row(grid, y);
-        const bool inside_rows = y >= area.top && y < bottom;
+        const bool inside_rows = y >= area.top - band && y < bottom + band;
         for (int x = 0; x < grid.width; x++) {
-            if (inside_rows && x == area.left) {
-                x += text_width - 1;
+            if (inside_rows && x == std::max(0, area.left - band)) {
+                x = std::min(grid.width, area.left + text_width + band) - 1;
                 continue;
             }
             total++;
@@ -442,14 +412,38 @@ int exact_code(const pixel_grid &grid, const cell_scan &scan, int set)
 {
     if (!shows_exactly(grid, scan.worst, scan.sum) || scan.colour == -2)
         return -1;
-    return lookup(glyphs(set), scan.mask);
+    return glyph_code(grid.font->sets[set], scan.mask);
 }
 
-// The code and colour that draw the cell with the least error, on the picture's own pixels.
+// The drawings of a cell with the least error on the picture's own pixels, the best first.
 // Ties go to the lower code, then the lower colour; the background colour is never a
-// foreground (a glyph in it draws the blank cell that code 32 already draws).
-void least_error_cell(const picture &source, const pixel_grid &grid, const screen_layout &layout,
-                      int x0, int y0, int &code, int &colour, bool &exact)
+// foreground (a glyph in it draws the blank cell that the empty glyph already draws).
+struct least_error {
+    static constexpr int kept = 4;  // the best drawings kept for a closer look
+    cell_candidate best[kept];
+    long long error[kept];
+    int count = 0;
+    bool exact = false;             // whether the best shows the cell within the tolerance
+};
+
+void keep_drawing(least_error &fit, int code, int colour, long long error)
+{
+    int at = fit.count;
+    while (at > 0 && error < fit.error[at - 1])
+        at--;
+    if (at >= least_error::kept)
+        return;
+    for (int i = std::min(fit.count, least_error::kept - 1); i > at; i--) {
+        fit.best[i] = fit.best[i - 1];
+        fit.error[i] = fit.error[i - 1];
+    }
+    fit.best[at] = {code, colour};
+    fit.error[at] = error;
+    fit.count = std::min(fit.count + 1, least_error::kept);
+}
+
+least_error least_error_cell(const picture &source, const pixel_grid &grid, const screen_layout &layout,
+                             int x0, int y0)
 {
     const palette_rgb rgb = palettes[layout.palette].rgb;
     int dist[64][c64_colors];
@@ -463,10 +457,11 @@ void least_error_cell(const picture &source, const pixel_grid &grid, const scree
     long long background_error = 0;
     for (int p = 0; p < 64; p++)
         background_error += dist[p][b];
-    const glyph_table &table = glyphs(layout.charset);
-    long long best = -1;
-    for (int g = 0; g < 256; g++) {
-        const std::uint64_t mask = table.masks[g];
+    const glyph_set &set = grid.font->sets[layout.charset];
+    least_error fit;
+    keep_drawing(fit, blank_code_of(set), b, background_error);
+    for (int g : set.shapes) {
+        const std::uint64_t mask = set.masks[g];
         for (int f = 0; f < c64_colors; f++) {
             if (f == b)
                 continue;
@@ -476,22 +471,17 @@ void least_error_cell(const picture &source, const pixel_grid &grid, const scree
                 const int p = (bit / 8) * 8 + 7 - bit % 8;  // bit 7 of a row is its left pixel
                 error += dist[p][f] - dist[p][b];
             }
-            if (best < 0 || error < best) {
-                best = error;
-                code = g;
-                colour = f;
-            }
-            if (mask == 0)
-                break;  // a blank glyph draws the same in every colour
+            keep_drawing(fit, g, f, error);
         }
     }
-    const std::uint64_t mask = table.masks[code];
+    const std::uint64_t mask = set.masks[fit.best[0].code];
     int worst = 0;
     for (int p = 0; p < 64; p++) {
-        const bool set = (mask >> ((p / 8) * 8 + 7 - p % 8)) & 1;
-        worst = std::max(worst, dist[p][set ? colour : b]);
+        const bool on = (mask >> ((p / 8) * 8 + 7 - p % 8)) & 1;
+        worst = std::max(worst, dist[p][on ? fit.best[0].colour : b]);
     }
-    exact = shows_exactly(grid, worst, static_cast<int>(std::min<long long>(best, 64LL * 195075)));
+    fit.exact = shows_exactly(grid, worst, static_cast<int>(std::min<long long>(fit.error[0], 64LL * 195075)));
+    return fit;
 }
 
 // Text rows of the layout's area held at once.
@@ -538,17 +528,51 @@ std::vector<int> colours_by_frequency(pixel_grid &grid, const screen_layout &lay
     return colours_by_count(counts);
 }
 
+// The background and set of a noisy picture, whose cells seldom show a glyph exactly: those
+// under which a sample of its cells are drawn with the least error, of the commonest colours.
+void choose_by_least_error(const picture &source, pixel_grid &grid, screen_layout &layout)
+{
+    const int cells = layout.rows * text_columns;
+    const int step = std::max(1, cells / noisy_sample_cells);
+    const std::vector<int> order = colours_by_frequency(grid, layout);
+    long long best = -1;
+    screen_layout tried = layout;
+    for (std::size_t i = 0; i < order.size() && i < background_tries; i++)
+        for (int set = 0; set < 2; set++) {
+            tried.background = order[i];
+            tried.charset = set;
+            long long error = 0;
+            for (int cell = step / 2; cell < cells; cell += step)
+                error += least_error_cell(source, grid, tried, layout.left + cell % text_columns * cell_pixels,
+                                          layout.top + cell / text_columns * cell_pixels).error[0];
+            if (best < 0 || error < best) {
+                best = error;
+                layout.background = order[i];
+                layout.charset = set;
+            }
+        }
+}
+
+// What the cells of a layout come to: each cell's drawing, what the picture says of it, and
+// the drawings worth a closer look where it does not show one exactly.
+struct cell_reading {
+    std::vector<unsigned char> codes, colours;
+    std::vector<cell_verdict> verdicts;
+    std::vector<std::vector<cell_candidate>> candidates;
+};
+
 // Every cell's code and colour for the layout's background and set. `whole` holds the scans of
 // every cell against that background when one chunk held them; else each chunk is scanned.
-void fill_cells(const picture &source, pixel_grid &grid, const std::vector<cell_scan> &whole,
-                recovered_screen &screen)
+cell_reading read_cells(const picture &source, pixel_grid &grid, const std::vector<cell_scan> &whole,
+                        const screen_layout &layout)
 {
-    const screen_layout &layout = screen.layout;
     const std::size_t cells = static_cast<std::size_t>(layout.rows) * text_columns;
-    screen.codes.assign(cells, 0);
-    screen.colors.assign(cells, 0);
-    screen.inexact = 0;
-    const glyph_table &table = glyphs(layout.charset);
+    cell_reading reading;
+    reading.codes.assign(cells, 0);
+    reading.colours.assign(cells, 0);
+    reading.verdicts.assign(cells, cell_verdict::certain);
+    reading.candidates.resize(cells);
+    const glyph_set &set = grid.font->sets[layout.charset];
     const int chunk = chunk_rows(grid);
     std::vector<cell_scan> scanned;
     for (int first = 0; first < layout.rows; first += chunk) {
@@ -560,31 +584,81 @@ void fill_cells(const picture &source, pixel_grid &grid, const std::vector<cell_
             for (int c = 0; c < text_columns; c++) {
                 const int x0 = layout.left + c * cell_pixels, y0 = layout.top + r * cell_pixels;
                 const cell_scan &scan = scans[static_cast<std::size_t>(r - first) * text_columns + c];
+                const std::size_t at = static_cast<std::size_t>(r) * text_columns + c;
                 int code = exact_code(grid, scan, layout.charset);
                 int colour = scan.colour;
                 if (code < 0) {
-                    bool exact = false;
-                    least_error_cell(source, grid, layout, x0, y0, code, colour, exact);
-                    screen.inexact += !exact;
+                    const least_error fit = least_error_cell(source, grid, layout, x0, y0);
+                    code = fit.best[0].code;
+                    colour = fit.best[0].colour;
+                    if (!fit.exact)
+                        reading.verdicts[at] = cell_verdict::misfit;
+                    reading.candidates[at].assign(fit.best + 1, fit.best + fit.count);
                 }
-                const std::size_t at = static_cast<std::size_t>(r) * text_columns + c;
-                // A blank cell's colour cannot show: it takes the colour of the cell to its left.
-                if (table.masks[code] == 0)
-                    colour = c > 0 ? screen.colors[at - 1] : blank_first_color;
-                screen.codes[at] = static_cast<unsigned char>(code);
-                screen.colors[at] = static_cast<unsigned char>(colour);
+                if (set.masks[code] == 0)
+                    colour = layout.background;
+                reading.codes[at] = static_cast<unsigned char>(code);
+                reading.colours[at] = static_cast<unsigned char>(colour);
             }
+    }
+    return reading;
+}
+
+// The canvas of C64 pixels that the layout's cells draw: the border around them in its colour.
+canvas_screen canvas_of(const pixel_grid &grid, const screen_layout &layout, const cell_reading &reading)
+{
+    canvas_screen canvas;
+    canvas.scale = layout.scale;
+    canvas.width = grid.width;
+    canvas.height = grid.height;
+    canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height,
+                         static_cast<unsigned char>(std::max(layout.border, 0)));
+    canvas.left = layout.left;
+    canvas.top = layout.top;
+    canvas.rows = layout.rows;
+    canvas.glyphs = &grid.font->sets[layout.charset];
+    canvas.background = layout.background;
+    canvas.rgb = palettes[layout.palette].rgb;
+    for (std::size_t i = 0; i < reading.codes.size(); i++) {
+        const int column = static_cast<int>(i % text_columns), row = static_cast<int>(i / text_columns);
+        for (int y = 0; y < cell_pixels; y++) {
+            const unsigned byte = canvas.glyphs->bytes[reading.codes[i]][y];
+            unsigned char *line = &canvas.pixels[static_cast<std::size_t>(layout.top + row * cell_pixels + y) * canvas.width +
+                                                 layout.left + column * cell_pixels];
+            for (int x = 0; x < cell_pixels; x++)
+                line[x] = static_cast<unsigned char>((byte >> (7 - x)) & 1 ? reading.colours[i] : layout.background);
+        }
+    }
+    return canvas;
+}
+
+// The screen the reading comes to: a blank cell's colour cannot show, so it takes the colour of
+// the cell to its left (light blue at the start of a row), and a row of one colour stays one.
+void fill_screen(const cell_reading &reading, const glyph_set &set, recovered_screen &screen)
+{
+    screen.codes = reading.codes;
+    screen.colors = reading.colours;
+    screen.inexact = screen.misfit = 0;
+    for (std::size_t i = 0; i < screen.codes.size(); i++) {
+        if (set.blank >= 0 && set.masks[screen.codes[i]] == 0)
+            screen.colors[i] = i % text_columns > 0 ? screen.colors[i - 1] : blank_first_color;
+        screen.inexact += reading.verdicts[i] != cell_verdict::certain;
+        screen.misfit += reading.verdicts[i] == cell_verdict::misfit;
     }
 }
 
 // Recovers the area with the background and set that show the most cells exactly (or with
-// the layout's own when `choose` is false).
-recovered_screen match_area(const picture &source, pixel_grid &grid, screen_layout layout, bool choose)
+// the layout's own when `choose` is false); a noisy JPEG's cells are then decided again by the
+// file's coefficients.
+recovered_screen match_area(const picture &source, pixel_grid &grid, screen_layout layout, bool choose,
+                            const jpeg_blocks *jpeg)
 {
     const int cells = layout.rows * text_columns;
     const int chunk = chunk_rows(grid);
     std::vector<cell_scan> scans;  // of the chosen background, when one chunk holds the area
-    if (choose) {
+    if (choose && grid.noisy)
+        choose_by_least_error(source, grid, layout);
+    else if (choose) {
         const std::vector<int> order = colours_by_frequency(grid, layout);
         int best = -1;
         for (std::size_t i = 0; i < order.size() && i < background_tries && best < cells; i++) {
@@ -606,8 +680,13 @@ recovered_screen match_area(const picture &source, pixel_grid &grid, screen_layo
     }
     recovered_screen screen;
     screen.layout = layout;
-    fill_cells(source, grid, scans, screen);
-    screen.is_screen = screen.inexact <= (1.0 - screen_cell_share) * cells;
+    cell_reading reading = read_cells(source, grid, scans, layout);
+    if (jpeg != nullptr) {
+        canvas_screen canvas = canvas_of(grid, layout, reading);
+        refine_with_jpeg(*jpeg, canvas, reading.codes, reading.colours, reading.candidates, reading.verdicts);
+    }
+    fill_screen(reading, grid.font->sets[layout.charset], screen);
+    screen.is_screen = screen.misfit <= (1.0 - screen_cell_share) * cells;
     return screen;
 }
 
@@ -623,15 +702,16 @@ bool fits_screen(int width, int height)
 namespace {
 
 // Whole scales first: they are the common case, and the fastest to find.
-recovered_screen recover_whole_scale(const picture &source)
+recovered_screen recover_whole_scale(const picture &source, jpeg_source *file)
 {
     recovered_screen none;
     if (source.width < text_width || source.height < cell_pixels)
         return none;
     static thread_local nearest_cache cache;
-    const int palette = choose_palette(source, cache);
+    const int palette = choose_palette(source);
     if (palette < 0)
         return none;
+    const jpeg_blocks *jpeg = file != nullptr ? jpeg_source_blocks(*file) : nullptr;
     cache_reset(cache, palettes[palette].rgb);
     for (int scale = max_scale; scale >= 1; scale--) {
         if (source.width % scale != 0 || source.height % scale != 0 ||
@@ -641,6 +721,7 @@ recovered_screen recover_whole_scale(const picture &source)
             continue;
         pixel_grid grid = make_grid(source, scale, cache);
         const border_runs runs = survey(grid);
+        grid.noisy |= jpeg != nullptr;  // a JPEG is lossy, however clean its pixels look
         screen_layout layout;
         layout.palette = palette;
         layout.scale = scale;
@@ -657,9 +738,10 @@ recovered_screen recover_whole_scale(const picture &source)
             layout.left = area.left;
             layout.top = area.top;
             layout.rows = area.rows;
-            recovered_screen screen = match_area(source, grid, layout, true);
+            recovered_screen screen = match_area(source, grid, layout, true, jpeg);
             if (screen.is_screen)
                 return screen;
+            keep_likelier(none, screen);
         }
     }
     return none;
@@ -677,10 +759,27 @@ std::vector<int> colours_by_count(const long long *counts)
     return order;
 }
 
-recovered_screen recover_screen(const picture &source)
+void keep_likelier(recovered_screen &kept, recovered_screen &tried)
 {
-    recovered_screen screen = recover_whole_scale(source);
-    return screen.is_screen ? screen : recover_resized(source);
+    const int cells = static_cast<int>(tried.codes.size());
+    if (tried.is_screen || cells == 0 || cells - tried.misfit < screen_found_share * cells)
+        return;
+    const int kept_cells = static_cast<int>(kept.codes.size());
+    if (!kept.found || cells - tried.misfit > kept_cells - kept.misfit) {
+        kept = std::move(tried);
+        kept.found = true;
+    }
+}
+
+recovered_screen recover_screen(const picture &source, jpeg_source *jpeg)
+{
+    recovered_screen screen = recover_whole_scale(source, jpeg);
+    if (screen.is_screen)
+        return screen;
+    recovered_screen resized = recover_resized(source);
+    if (!resized.is_screen)
+        keep_likelier(screen, resized);
+    return resized.is_screen ? resized : screen;
 }
 
 recovered_screen recover_with_layout(const picture &source, const screen_layout &layout)
@@ -697,7 +796,7 @@ recovered_screen recover_with_layout(const picture &source, const screen_layout 
     cache_reset(cache, palettes[layout.palette].rgb);
     pixel_grid grid = make_grid(source, scale, cache);
     survey(grid);
-    recovered_screen screen = match_area(source, grid, layout, false);
+    recovered_screen screen = match_area(source, grid, layout, false, nullptr);
     screen.is_screen = true;
     return screen;
 }

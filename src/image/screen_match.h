@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/decode.h"
 #include "image/picture.h"
 
 // Where and how a picture shows its text screen.
@@ -27,19 +28,27 @@ struct screen_layout {
 };
 
 struct recovered_screen {
-    bool is_screen = false;             // the rest is meaningful only when true
+    bool is_screen = false;             // the rest is meaningful only when true or `found`
+    bool found = false;                 // not a screen, but a layout where most cells fit
     screen_layout layout;
     std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
     std::vector<unsigned char> colors;  // 40 x rows colour indices
-    int inexact = 0;                    // cells drawn with their best fit instead
+    int inexact = 0;                    // cells drawn with their best fit: not known exactly
+    int misfit = 0;                     // of them, cells that no glyph draws
 };
 
 // Share of a picture's cells that must match a glyph in two colours for it to count as a
-// text screen.
+// text screen, and for it to look like one.
 constexpr double screen_cell_share = 0.9;
+constexpr double screen_found_share = 0.5;
 
-// Finds the layout of a picture that shows a text screen and recovers every cell.
-recovered_screen recover_screen(const picture &source);
+// Keeps `tried` in `kept` when it looks like a screen (though it is none) and more of its cells
+// fit than of the one kept.
+void keep_likelier(recovered_screen &kept, recovered_screen &tried);
+
+// Finds the layout of a picture that shows a text screen and recovers every cell; `jpeg`, the
+// file a JPEG picture was decoded from, decides what its pixels leave open.
+recovered_screen recover_screen(const picture &source, jpeg_source *jpeg = nullptr);
 
 // Recovers a later frame of the same animation with the first frame's layout. A frame of
 // another size is no screen.

@@ -329,6 +329,7 @@ recovered_screen fill_screen(fitter &fit, int set, int background)
         const cell_choice &choice = s.choices[static_cast<std::size_t>(i)];
         const bool fitting_cell = fits(fit, choice, i % text_columns, i / text_columns);
         fitting += fitting_cell;
+        screen.misfit += !fitting_cell;
         screen.inexact += !fitting_cell || !distinct(choice);
         screen.codes[i] = static_cast<unsigned char>(choice.code);
         int colour = choice.colour;

@@ -1,0 +1,831 @@
+// Each cell is decided in two steps. The file's own terms rank every drawing first: a block's
+// coefficients are linear in the cell's drawing (the rest of the block held as it stands), so
+// with the cell's glyph transformed once per position, every glyph in every colour costs a few
+// sums (its squared distance from the file's coefficients, in quantisation steps). The best of
+// them, and the caller's, are then drawn and encoded exactly, and the file says which fit:
+// a drawing fits where it quantises to the file's own coefficients, and among drawings that
+// fit equally the one nearest the file's values wins (the decoded picture's choice).
+#include "image/screen_match_jpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "image/jpeg_dct.h"
+
+namespace {
+
+constexpr int cell_pixels = 8;
+constexpr int text_columns = 40;
+constexpr int ranked = 12;             // drawings of a cell the file's ranking puts forward
+constexpr int max_sweeps = 4;
+constexpr int max_rounds = 3;          // of sweeps, then misfits decided with their neighbours
+constexpr std::size_t cluster_cells = 16;  // misfits decided again together, at most
+constexpr long long exhaustive_cells = 16;  // misfits tried against every drawing, at most
+constexpr int rank_max_scale = 2;      // above, the pixels rank the drawings well enough
+// A file whose encoder the DCTs here give exactly leaves the true drawing no mismatch at all;
+// one from another encoder leaves some everywhere, and is judged more loosely.
+constexpr double exact_blocks = 0.9;     // share of blocks drawn exactly that shows the first
+constexpr double exact_tie = 1e-3;       // mismatch this near the best's: as good a fit
+constexpr double loose_tie = 0.25;
+constexpr double tie_distance = 0.5;     // and distance this near: an uncertain cell
+constexpr double neighbour_tie_distance = 2;  // or this near, next to an uncertain cell
+constexpr double fit_mismatch = 2;       // mismatch above this: no drawing fits the cell
+
+// The palette's colours as the encoder converts them, component by component: in whole
+// numbers as it encodes them, and as fractions for the linear ranking.
+struct component_colours {
+    int whole[16][3];
+    double exact[16][3];
+};
+
+int fixed(double x)
+{
+    return static_cast<int>(x * 65536 + 0.5);
+}
+
+component_colours colours_of(const jpeg_blocks &file, const unsigned char (*rgb)[3])
+{
+    component_colours made{};
+    for (int c = 0; c < 16; c++) {
+        const int r = rgb[c][0], g = rgb[c][1], b = rgb[c][2];
+        if (file.colours == jpeg_colours::rgb) {
+            for (int k = 0; k < 3; k++)
+                made.whole[c][k] = rgb[c][k], made.exact[c][k] = rgb[c][k];
+            continue;
+        }
+        // the encoder's fixed point: luma rounded, chroma rounded a hair below one half
+        made.whole[c][0] = (fixed(0.299) * r + fixed(0.587) * g + fixed(0.114) * b + 32768) >> 16;
+        made.whole[c][1] = (-fixed(0.16874) * r - fixed(0.33126) * g + fixed(0.5) * b + (128 << 16) + 32767) >> 16;
+        made.whole[c][2] = (fixed(0.5) * r - fixed(0.41869) * g - fixed(0.08131) * b + (128 << 16) + 32767) >> 16;
+        made.exact[c][0] = 0.299 * r + 0.587 * g + 0.114 * b;
+        made.exact[c][1] = -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128;
+        made.exact[c][2] = 0.5 * r - 0.418687589 * g - 0.081312411 * b + 128;
+    }
+    return made;
+}
+
+// A block of one component, in blocks of that component.
+struct block_at {
+    int component, x, y;
+};
+
+// The file and the canvas, and what the search keeps between cells.
+struct jpeg_search {
+    const jpeg_blocks *file;
+    canvas_screen *screen;
+    component_colours colours;
+    int sub_x[3], sub_y[3];  // pixels a sample of each component covers, across and down
+    dct_method method;
+    bool exact = false;      // whether the DCT gives the file exactly (see exact_blocks)
+    dct_divisors divisors[3];
+    double basis[8][8];      // the DCT's cosines, scaled as the file's coefficients are
+    std::vector<long long> changed;  // per block of every component: when it last changed
+    std::size_t block_base[3];
+    long long clock = 0;
+};
+
+int picture_width(const jpeg_search &s)
+{
+    return s.screen->width * s.screen->scale;
+}
+
+int picture_height(const jpeg_search &s)
+{
+    return s.screen->height * s.screen->scale;
+}
+
+// The colour of picture pixel (x, y), the picture's edges repeated past it as the encoder
+// pads a partial block.
+int colour_at(const jpeg_search &s, int x, int y)
+{
+    const canvas_screen &c = *s.screen;
+    x = std::min(x, picture_width(s) - 1) / c.scale;
+    y = std::min(y, picture_height(s) - 1) / c.scale;
+    return c.pixels[static_cast<std::size_t>(y) * c.width + x];
+}
+
+// The sample row a block's row y stands for: below the component's last row of samples the
+// encoder repeats that row (above it, the picture's last row stands in for those below).
+int sample_row(const jpeg_search &s, const block_at &b, int y)
+{
+    const int sy = s.sub_y[b.component];
+    const int rows = (picture_height(s) + s.file->max_v - 1) / s.file->max_v * (s.file->max_v / sy);
+    return std::min(b.y * 8 + y, rows - 1);
+}
+
+// The 64 samples of a block as the encoder computed them: each pixel's component in whole
+// numbers, subsampled by the encoder's averages and their alternating rounding.
+void exact_samples(const jpeg_search &s, const block_at &b, unsigned char *samples)
+{
+    const int sx = s.sub_x[b.component], sy = s.sub_y[b.component], n = sx * sy;
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            const int column = b.x * 8 + x, row = sample_row(s, b, y);
+            int sum = 0;
+            for (int dy = 0; dy < sy; dy++)
+                for (int dx = 0; dx < sx; dx++)
+                    sum += s.colours.whole[colour_at(s, column * sx + dx, row * sy + dy)][b.component];
+            int value = sum;
+            if (n == 2 && sx == 2)
+                value = (sum + (column & 1)) >> 1;
+            else if (n == 4 && sx == 2)
+                value = (sum + 1 + (column & 1)) >> 2;
+            else if (n > 1)
+                value = (sum + n / 2) / n;
+            samples[y * 8 + x] = static_cast<unsigned char>(value);
+        }
+}
+
+const short *file_block(const jpeg_search &s, const block_at &b)
+{
+    const jpeg_component &c = s.file->components[static_cast<std::size_t>(b.component)];
+    return &c.coefficients[(static_cast<std::size_t>(b.y) * c.width_blocks + b.x) * 64];
+}
+
+// How far a block as the canvas draws it lies from the file's: the mismatch (for each
+// coefficient that quantises to another value, the squared steps past the edge of the file's)
+// and the distance (the squared steps from the file's values, over all 64).
+void block_error(const jpeg_search &s, const block_at &b, double &mismatch, double &distance)
+{
+    unsigned char samples[64];
+    int coefficients[64];
+    float scaled[64];
+    exact_samples(s, b, samples);
+    quantised_dct(s.divisors[b.component], samples, coefficients, scaled);
+    const short *want = file_block(s, b);
+    for (int i = 0; i < 64; i++) {
+        const double off = scaled[i] - want[i];
+        distance += off * off;
+        if (coefficients[i] != want[i]) {
+            const double past = std::max(0.05, std::fabs(off) - 0.5);
+            mismatch += past * past;
+        }
+    }
+}
+
+bool block_inside(const jpeg_search &s, const block_at &b)
+{
+    const jpeg_component &c = s.file->components[static_cast<std::size_t>(b.component)];
+    return b.x >= 0 && b.y >= 0 && b.x < c.width_blocks && b.y < c.height_blocks;
+}
+
+// The blocks of every component that a rectangle of picture pixels touches.
+std::vector<block_at> blocks_of(const jpeg_search &s, int x0, int y0, int width, int height)
+{
+    std::vector<block_at> found;
+    for (int k = 0; k < static_cast<int>(s.file->components.size()); k++) {
+        const int w = 8 * s.sub_x[k], h = 8 * s.sub_y[k];
+        for (int by = y0 / h; by <= (y0 + height - 1) / h; by++)
+            for (int bx = x0 / w; bx <= (x0 + width - 1) / w; bx++) {
+                const block_at b{k, bx, by};
+                if (block_inside(s, b))
+                    found.push_back(b);
+            }
+    }
+    return found;
+}
+
+std::size_t block_index(const jpeg_search &s, const block_at &b)
+{
+    return s.block_base[b.component] +
+           static_cast<std::size_t>(b.y) * s.file->components[static_cast<std::size_t>(b.component)].width_blocks + b.x;
+}
+
+// --- the ranking ---------------------------------------------------------------------------
+
+// The transform of a block's 64 values (row by row) in steps of the file's quantisation:
+// what a float drawing of the block would quantise near.
+void float_transform(const jpeg_search &s, const block_at &b, const double *values, double *out)
+{
+    const unsigned short *quant = s.file->components[static_cast<std::size_t>(b.component)].quant;
+    double rows[8][8];
+    for (int y = 0; y < 8; y++)
+        for (int u = 0; u < 8; u++) {
+            double sum = 0;
+            for (int x = 0; x < 8; x++)
+                sum += s.basis[u][x] * values[y * 8 + x];
+            rows[y][u] = sum;
+        }
+    for (int v = 0; v < 8; v++)
+        for (int u = 0; u < 8; u++) {
+            double sum = 0;
+            for (int y = 0; y < 8; y++)
+                sum += s.basis[v][y] * rows[y][u];
+            out[v * 8 + u] = sum / quant[v * 8 + u];
+        }
+}
+
+// A cell's position relative to the blocks, and each glyph's part in each block it touches,
+// transformed and in steps: the same for every cell at the same place in its MCU.
+struct placement {
+    int x, y;                       // the cell's top left pixel, modulo the MCU
+    std::vector<block_at> blocks;   // relative to the MCU's first block of each component
+    std::vector<float> parts;       // per shape, per block, 64 coefficients
+};
+
+int mcu_width(const jpeg_search &s)
+{
+    return 8 * s.file->max_h;
+}
+
+int mcu_height(const jpeg_search &s)
+{
+    return 8 * s.file->max_v;
+}
+
+// The blocks relative to the MCU of the cell at (x0, y0).
+std::vector<block_at> relative_blocks(const jpeg_search &s, const std::vector<block_at> &absolute, int x0, int y0)
+{
+    std::vector<block_at> relative;
+    const int mx = x0 - x0 % mcu_width(s), my = y0 - y0 % mcu_height(s);
+    for (const block_at &b : absolute) {
+        const int k = b.component;
+        relative.push_back({k, b.x - mx / (8 * s.sub_x[k]), b.y - my / (8 * s.sub_y[k])});
+    }
+    return relative;
+}
+
+bool same_blocks(const std::vector<block_at> &a, const std::vector<block_at> &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const block_at &p, const block_at &q) {
+               return p.component == q.component && p.x == q.x && p.y == q.y;
+           });
+}
+
+placement make_placement(const jpeg_search &s, const std::vector<block_at> &absolute, int x0, int y0)
+{
+    placement p;
+    const canvas_screen &c = *s.screen;
+    const int size = cell_pixels * c.scale;
+    p.x = x0 % mcu_width(s);
+    p.y = y0 % mcu_height(s);
+    p.blocks = relative_blocks(s, absolute, x0, y0);
+    const glyph_set &set = *c.glyphs;
+    p.parts.resize(set.shapes.size() * absolute.size() * 64);
+    float *out = p.parts.data();
+    for (int code : set.shapes)
+        for (const block_at &b : absolute) {
+            const int sx = s.sub_x[b.component], sy = s.sub_y[b.component];
+            double samples[64];
+            for (int y = 0; y < 8; y++)
+                for (int x = 0; x < 8; x++) {
+                    int set_pixels = 0;
+                    for (int dy = 0; dy < sy; dy++)
+                        for (int dx = 0; dx < sx; dx++) {
+                            const int px = (b.x * 8 + x) * sx + dx - x0, py = sample_row(s, b, y) * sy + dy - y0;
+                            if (px < 0 || py < 0 || px >= size || py >= size)
+                                continue;
+                            set_pixels += (set.bytes[code][py / c.scale] >> (7 - px / c.scale)) & 1;
+                        }
+                    samples[y * 8 + x] = static_cast<double>(set_pixels) / (sx * sy);
+                }
+            double part[64];
+            float_transform(s, b, samples, part);
+            std::copy(part, part + 64, out);
+            out += 64;
+        }
+    return p;
+}
+
+const placement &placement_of(const jpeg_search &s, std::vector<placement> &known,
+                              const std::vector<block_at> &blocks, int x0, int y0)
+{
+    const std::vector<block_at> relative = relative_blocks(s, blocks, x0, y0);
+    for (const placement &p : known)
+        if (p.x == x0 % mcu_width(s) && p.y == y0 % mcu_height(s) && same_blocks(p.blocks, relative))
+            return p;
+    known.push_back(make_placement(s, blocks, x0, y0));
+    return known.back();
+}
+
+struct drawing {
+    int code, colour;
+    double rank = 0, mismatch = 0, distance = 0;
+};
+
+void add_drawing(std::vector<drawing> &list, int code, int colour)
+{
+    for (const drawing &d : list)
+        if (d.code == code && d.colour == colour)
+            return;
+    list.push_back({code, colour});
+}
+
+// The drawings the file's terms rank best for the cell at picture pixel (x0, y0), against the
+// rest of its blocks as the canvas draws them.
+// Returns how far the best ranks ahead of the blank cell.
+double rank_drawings(const jpeg_search &s, const placement &p, const std::vector<block_at> &blocks, int x0,
+                     int y0, std::vector<drawing> &out)
+{
+    const canvas_screen &c = *s.screen;
+    const int size = cell_pixels * c.scale;
+    const int components = static_cast<int>(s.file->components.size());
+    // the rest: the cell's pixels in the background
+    std::vector<double> residuals(blocks.size() * 64);
+    double rest[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < blocks.size(); i++) {
+        const block_at &b = blocks[i];
+        const int sx = s.sub_x[b.component], sy = s.sub_y[b.component];
+        double samples[64];
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++) {
+                double sum = 0;
+                for (int dy = 0; dy < sy; dy++)
+                    for (int dx = 0; dx < sx; dx++) {
+                        const int px = (b.x * 8 + x) * sx + dx, py = sample_row(s, b, y) * sy + dy;
+                        const bool inside = px >= x0 && py >= y0 && px < x0 + size && py < y0 + size;
+                        sum += s.colours.exact[inside ? c.background : colour_at(s, px, py)][b.component];
+                    }
+                samples[y * 8 + x] = sum / (sx * sy) - 128;
+            }
+        double *r = &residuals[i * 64];
+        float_transform(s, b, samples, r);
+        const short *want = file_block(s, b);
+        for (int k = 0; k < 64; k++) {
+            r[k] -= want[k];
+            rest[b.component] += r[k] * r[k];
+        }
+    }
+    const glyph_set &set = *c.glyphs;
+    double lift[16][3];
+    for (int f = 0; f < 16; f++)
+        for (int k = 0; k < 3; k++)
+            lift[f][k] = s.colours.exact[f][k] - s.colours.exact[c.background][k];
+    const double blank = rest[0] + rest[1] + rest[2];
+    std::vector<drawing> best;  // sorted, at most `ranked`
+    const auto offer = [&](int code, int colour, double rank) {
+        if (static_cast<int>(best.size()) == ranked && rank >= best.back().rank)
+            return;
+        drawing d{code, colour};
+        d.rank = rank;
+        best.insert(std::upper_bound(best.begin(), best.end(), d,
+                                     [](const drawing &a, const drawing &b) { return a.rank < b.rank; }),
+                    d);
+        if (static_cast<int>(best.size()) > ranked)
+            best.pop_back();
+    };
+    offer(blank_code_of(set), c.background, blank);
+    const float *part = p.parts.data();
+    for (int code : set.shapes) {
+        double dot[3] = {0, 0, 0}, norm[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < blocks.size(); i++, part += 64) {
+            const double *r = &residuals[i * 64];
+            double d = 0, n = 0;
+            for (int k = 0; k < 64; k++) {
+                d += r[k] * part[k];
+                n += part[k] * part[k];
+            }
+            dot[blocks[i].component] += d;
+            norm[blocks[i].component] += n;
+        }
+        for (int f = 0; f < 16; f++) {
+            if (f == c.background)
+                continue;
+            double rank = blank;
+            for (int k = 0; k < components; k++)
+                rank += 2 * lift[f][k] * dot[k] + lift[f][k] * lift[f][k] * norm[k];
+            offer(code, f, rank);
+        }
+    }
+    for (const drawing &d : best)
+        add_drawing(out, d.code, d.colour);
+    return blank - best.front().rank;
+}
+
+// --- the exact test -------------------------------------------------------------------------
+
+void draw(canvas_screen &c, int column, int row, int code, int colour)
+{
+    for (int y = 0; y < cell_pixels; y++) {
+        const unsigned byte = c.glyphs->bytes[code][y];
+        unsigned char *line = &c.pixels[static_cast<std::size_t>(c.top + row * cell_pixels + y) * c.width +
+                                        c.left + column * cell_pixels];
+        for (int x = 0; x < cell_pixels; x++)
+            line[x] = static_cast<unsigned char>((byte >> (7 - x)) & 1 ? colour : c.background);
+    }
+}
+
+void measure(jpeg_search &s, const std::vector<block_at> &blocks, drawing &d)
+{
+    d.mismatch = d.distance = 0;
+    for (const block_at &b : blocks)
+        block_error(s, b, d.mismatch, d.distance);
+}
+
+double tie_of(const jpeg_search &s)
+{
+    return s.exact ? exact_tie : loose_tie;
+}
+
+// The better of two drawings that the file allows: the one that fits, then the nearer.
+bool better(const jpeg_search &s, const drawing &a, const drawing &b)
+{
+    const double tie = tie_of(s);
+    if (a.mismatch < b.mismatch - tie || b.mismatch < a.mismatch - tie)
+        return a.mismatch < b.mismatch;
+    return a.distance < b.distance;
+}
+
+// How near the nearest rival of the best drawing comes: the distance by which the nearest of
+// the drawings that miss the file by little (loose_tie) lies behind it. A drawing that misses
+// by little could fit with another neighbour: neighbours drawn in a colour as bright as the
+// background, where colours are subsampled, can swap what they show between them.
+double rival_margin(const std::vector<drawing> &tried, const drawing &best)
+{
+    double margin = 1e30;
+    for (const drawing &d : tried)
+        if ((d.code != best.code || d.colour != best.colour) && d.mismatch <= best.mismatch + loose_tie)
+            margin = std::min(margin, d.distance - best.distance);
+    return margin;
+}
+
+// A cell is certain when its drawing fits (exactly, where the encoder is known) and no rival
+// lies about as near.
+cell_verdict verdict_of(const jpeg_search &s, const drawing &best, double margin)
+{
+    if (best.mismatch > fit_mismatch)
+        return cell_verdict::misfit;
+    if ((s.exact && best.mismatch > exact_tie) || margin < tie_distance)
+        return cell_verdict::uncertain;
+    return cell_verdict::certain;
+}
+
+void use_method(jpeg_search &s, dct_method method)
+{
+    s.method = method;
+    for (std::size_t k = 0; k < s.file->components.size(); k++)
+        s.divisors[k] = make_divisors(method, s.file->components[k].quant);
+}
+
+// Which DCT made the file: the one under which the canvas as it stands gives the most blocks
+// exactly (a block the canvas draws wrong seldom matches under any). Sets s.exact by the
+// share of blocks it gives exactly.
+dct_method choose_method(jpeg_search &s)
+{
+    long long most = -1, blocks = 0;
+    dct_method chosen = dct_method::accurate;
+    for (int m = 0; m < dct_method_count; m++) {
+        use_method(s, static_cast<dct_method>(m));
+        long long exact = 0;
+        for (int k = 0; k < static_cast<int>(s.file->components.size()); k++) {
+            const jpeg_component &c = s.file->components[static_cast<std::size_t>(k)];
+            for (int y = 0; y < c.height_blocks; y++)
+                for (int x = 0; x < c.width_blocks; x++) {
+                    double mismatch = 0, distance = 0;
+                    block_error(s, {k, x, y}, mismatch, distance);
+                    exact += mismatch == 0;
+                    blocks += m == 0;
+                }
+        }
+        if (exact > most) {
+            most = exact;
+            chosen = static_cast<dct_method>(m);
+        }
+    }
+    s.exact = most >= exact_blocks * static_cast<double>(blocks);
+    return chosen;
+}
+
+bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen)
+{
+    s.file = &file;
+    s.screen = &screen;
+    if (file.width != screen.width * screen.scale || file.height != screen.height * screen.scale ||
+        file.components.empty() || file.components.size() > 3)
+        return false;
+    s.colours = colours_of(file, screen.rgb);
+    std::size_t base = 0;
+    for (std::size_t k = 0; k < file.components.size(); k++) {
+        const jpeg_component &c = file.components[k];
+        if (c.h < 1 || c.v < 1 || file.max_h % c.h != 0 || file.max_v % c.v != 0 ||
+            static_cast<long long>(c.width_blocks) * 8 * (file.max_h / c.h) < file.width ||
+            static_cast<long long>(c.height_blocks) * 8 * (file.max_v / c.v) < file.height)
+            return false;
+        s.sub_x[k] = file.max_h / c.h;
+        s.sub_y[k] = file.max_v / c.v;
+        s.block_base[k] = base;
+        base += static_cast<std::size_t>(c.width_blocks) * c.height_blocks;
+    }
+    s.changed.assign(base, 0);
+    for (int u = 0; u < 8; u++)
+        for (int x = 0; x < 8; x++)
+            s.basis[u][x] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16);
+    use_method(s, choose_method(s));
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The cells being decided and what the search knows of them.
+struct cell_search {
+    jpeg_search s;
+    std::vector<unsigned char> *codes, *colours;
+    const std::vector<std::vector<cell_candidate>> *candidates;
+    std::vector<cell_verdict> *verdicts;
+    std::vector<long long> decided;  // when each cell was last decided
+    std::vector<double> margins;     // how near each cell's nearest rival came (rival_margin)
+    std::vector<placement> placements;
+};
+
+int cell_x(const cell_search &c, int i)
+{
+    const canvas_screen &screen = *c.s.screen;
+    return (screen.left + i % text_columns * cell_pixels) * screen.scale;
+}
+
+int cell_y(const cell_search &c, int i)
+{
+    const canvas_screen &screen = *c.s.screen;
+    return (screen.top + i / text_columns * cell_pixels) * screen.scale;
+}
+
+std::vector<block_at> cell_blocks(const cell_search &c, int i)
+{
+    const int size = cell_pixels * c.s.screen->scale;
+    return blocks_of(c.s, cell_x(c, i), cell_y(c, i), size, size);
+}
+
+void draw_cell(cell_search &c, int i, int code, int colour)
+{
+    draw(*c.s.screen, i % text_columns, i / text_columns, code, colour);
+}
+
+// The drawings worth trying for cell i against the canvas as it stands: its own, the caller's
+// and (at small scales) the best the file's terms rank.
+std::vector<drawing> drawings_for(cell_search &c, int i, const std::vector<block_at> &blocks, double *gain = nullptr)
+{
+    std::vector<drawing> tried;
+    const std::size_t at = static_cast<std::size_t>(i);
+    add_drawing(tried, (*c.codes)[at], (*c.colours)[at]);
+    for (const cell_candidate &d : (*c.candidates)[at])
+        add_drawing(tried, d.code, d.colour);
+    if (c.s.screen->scale <= rank_max_scale) {
+        const int x0 = cell_x(c, i), y0 = cell_y(c, i);
+        const double ahead = rank_drawings(c.s, placement_of(c.s, c.placements, blocks, x0, y0), blocks, x0, y0, tried);
+        if (gain != nullptr)
+            *gain = ahead;
+    }
+    return tried;
+}
+
+// Makes `best` cell i's drawing; whether that changed it.
+bool settle_cell(cell_search &c, int i, const drawing &best, const std::vector<block_at> &blocks)
+{
+    const std::size_t at = static_cast<std::size_t>(i);
+    draw_cell(c, i, best.code, best.colour);
+    c.decided[at] = ++c.s.clock;
+    if (best.code == (*c.codes)[at] && best.colour == (*c.colours)[at])
+        return false;
+    (*c.codes)[at] = static_cast<unsigned char>(best.code);
+    (*c.colours)[at] = static_cast<unsigned char>(best.colour);
+    for (const block_at &b : blocks)
+        c.s.changed[block_index(c.s, b)] = c.s.clock;
+    return true;
+}
+
+// Decides cell i against its neighbours as they stand, when one of them changed since it was
+// last decided; whether it changed.
+bool decide_cell(cell_search &c, int i)
+{
+    const std::size_t at = static_cast<std::size_t>(i);
+    const std::vector<block_at> blocks = cell_blocks(c, i);
+    if (c.decided[at] >= 0) {
+        bool stale = false;
+        for (const block_at &b : blocks)
+            stale |= c.s.changed[block_index(c.s, b)] > c.decided[at];
+        if (!stale)
+            return false;
+    }
+    std::vector<drawing> tried = drawings_for(c, i, blocks);
+    for (drawing &d : tried) {
+        draw_cell(c, i, d.code, d.colour);
+        measure(c.s, blocks, d);
+    }
+    const drawing *best = &tried.front();
+    for (const drawing &d : tried)
+        if (better(c.s, d, *best))
+            best = &d;
+    c.margins[at] = rival_margin(tried, *best);
+    (*c.verdicts)[at] = verdict_of(c.s, *best, c.margins[at]);
+    return settle_cell(c, i, *best, blocks);
+}
+
+// Cells i and j decided together: two wrong neighbours that share a block can each look right
+// to the file while the other stays wrong. Each one's drawings are ranked with the other blank.
+bool decide_pair(cell_search &c, int i, int j)
+{
+    const std::size_t ai = static_cast<std::size_t>(i), aj = static_cast<std::size_t>(j);
+    const int blank = blank_code_of(*c.s.screen->glyphs), background = c.s.screen->background;
+    const std::vector<block_at> blocks_i = cell_blocks(c, i), blocks_j = cell_blocks(c, j);
+    draw_cell(c, j, blank, background);
+    const std::vector<drawing> first = drawings_for(c, i, blocks_i);
+    draw_cell(c, j, (*c.codes)[aj], (*c.colours)[aj]);
+    draw_cell(c, i, blank, background);
+    const std::vector<drawing> second = drawings_for(c, j, blocks_j);
+    std::vector<block_at> both = blocks_i;
+    for (const block_at &b : blocks_j)
+        if (std::none_of(both.begin(), both.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
+            both.push_back(b);
+    drawing best_i = first.front(), best_j = second.front(), best;
+    bool any = false;
+    for (const drawing &a : first)
+        for (const drawing &b : second) {
+            draw_cell(c, i, a.code, a.colour);
+            draw_cell(c, j, b.code, b.colour);
+            drawing joint{a.code, a.colour};
+            measure(c.s, both, joint);
+            if (!any || better(c.s, joint, best)) {
+                best = joint;
+                best_i = a;
+                best_j = b;
+                any = true;
+            }
+        }
+    const bool changed_i = settle_cell(c, i, best_i, blocks_i);
+    const bool changed_j = settle_cell(c, j, best_j, blocks_j);
+    c.decided[ai] = c.decided[aj] = -1;  // each decided again, and judged, on its own
+    return changed_i || changed_j;
+}
+
+// The cells next to cell i that share a block with it.
+std::vector<int> block_neighbours(const cell_search &c, int i)
+{
+    std::vector<int> found;
+    const int rows = c.s.screen->rows, column = i % text_columns, row = i / text_columns;
+    const std::vector<block_at> mine = cell_blocks(c, i);
+    for (const auto &[dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}}) {
+        if (column + dx < 0 || column + dx >= text_columns || row + dy < 0 || row + dy >= rows)
+            continue;
+        const int j = i + dy * text_columns + dx;
+        const std::vector<block_at> theirs = cell_blocks(c, j);
+        const bool shared = std::any_of(mine.begin(), mine.end(), [&](const block_at &b) {
+            return std::any_of(theirs.begin(), theirs.end(), [&](const block_at &o) { return same_blocks({o}, {b}); });
+        });
+        if (shared)
+            found.push_back(j);
+    }
+    return found;
+}
+
+// Cell i against every glyph in every colour: where the file's ranking misleads (a block of
+// such contrast that the fast DCT's lanes wrapped holds coefficients nothing near the truth
+// ranks near). Whether it changed.
+bool decide_exhaustively(cell_search &c, int i)
+{
+    const glyph_set &set = *c.s.screen->glyphs;
+    const std::vector<block_at> blocks = cell_blocks(c, i);
+    std::vector<drawing> tried;
+    add_drawing(tried, blank_code_of(set), c.s.screen->background);
+    for (int code : set.shapes)
+        for (int colour = 0; colour < 16; colour++)
+            if (colour != c.s.screen->background)
+                add_drawing(tried, code, colour);
+    for (drawing &d : tried) {
+        draw_cell(c, i, d.code, d.colour);
+        measure(c.s, blocks, d);
+    }
+    const drawing *best = &tried.front();
+    for (const drawing &d : tried)
+        if (better(c.s, d, *best))
+            best = &d;
+    c.margins[static_cast<std::size_t>(i)] = rival_margin(tried, *best);
+    (*c.verdicts)[static_cast<std::size_t>(i)] = verdict_of(c.s, *best, c.margins[static_cast<std::size_t>(i)]);
+    return settle_cell(c, i, *best, blocks);
+}
+
+// The misfits joined to cell i through shared blocks, i first, at most cluster_cells of them.
+std::vector<int> misfit_cluster(const cell_search &c, int i, std::vector<bool> &taken)
+{
+    std::vector<int> cluster = {i};
+    taken[static_cast<std::size_t>(i)] = true;
+    for (std::size_t next = 0; next < cluster.size() && cluster.size() < cluster_cells; next++)
+        for (int j : block_neighbours(c, cluster[next]))
+            if (!taken[static_cast<std::size_t>(j)] && (*c.verdicts)[static_cast<std::size_t>(j)] != cell_verdict::certain &&
+                cluster.size() < cluster_cells) {
+                taken[static_cast<std::size_t>(j)] = true;
+                cluster.push_back(j);
+            }
+    return cluster;
+}
+
+// A cluster of misfits decided again from blank: neighbours that went wrong together can
+// hold each other wrong. Kept when the file fits the cluster's blocks better.
+bool restart_cluster(cell_search &c, const std::vector<int> &cluster)
+{
+    std::vector<block_at> blocks;
+    for (int i : cluster)
+        for (const block_at &b : cell_blocks(c, i))
+            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
+                blocks.push_back(b);
+    drawing before{0, 0};
+    measure(c.s, blocks, before);
+    std::vector<unsigned char> codes, colours;
+    const int blank = blank_code_of(*c.s.screen->glyphs), background = c.s.screen->background;
+    for (int i : cluster) {
+        codes.push_back((*c.codes)[static_cast<std::size_t>(i)]);
+        colours.push_back((*c.colours)[static_cast<std::size_t>(i)]);
+        draw_cell(c, i, blank, background);
+        (*c.codes)[static_cast<std::size_t>(i)] = static_cast<unsigned char>(blank);
+        (*c.colours)[static_cast<std::size_t>(i)] = static_cast<unsigned char>(background);
+    }
+    // the cells the file asks most for first, so that none explains another's pixels
+    std::vector<std::pair<double, int>> order;
+    for (int i : cluster) {
+        double gain = 0;
+        drawings_for(c, i, cell_blocks(c, i), &gain);
+        order.push_back({-gain, i});
+    }
+    std::sort(order.begin(), order.end());
+    for (int pass = 0; pass < 2; pass++)
+        for (const auto &[gain, i] : order) {
+            c.decided[static_cast<std::size_t>(i)] = -1;
+            decide_cell(c, i);
+        }
+    drawing after{0, 0};
+    measure(c.s, blocks, after);
+    const bool kept = better(c.s, after, before);
+    for (std::size_t k = 0; k < cluster.size(); k++) {
+        const int i = cluster[k];
+        if (!kept) {
+            (*c.codes)[static_cast<std::size_t>(i)] = codes[k];
+            (*c.colours)[static_cast<std::size_t>(i)] = colours[k];
+            draw_cell(c, i, codes[k], colours[k]);
+        }
+        c.decided[static_cast<std::size_t>(i)] = -1;
+    }
+    for (const block_at &b : blocks)
+        c.s.changed[block_index(c.s, b)] = ++c.s.clock;
+    return kept;
+}
+
+}  // namespace
+
+bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vector<unsigned char> &codes,
+                      std::vector<unsigned char> &colours,
+                      const std::vector<std::vector<cell_candidate>> &candidates,
+                      std::vector<cell_verdict> &verdicts)
+{
+    cell_search c;
+    if (!start_search(c.s, file, screen))
+        return false;
+    const int cells = screen.rows * text_columns;
+    c.codes = &codes;
+    c.colours = &colours;
+    c.candidates = &candidates;
+    c.verdicts = &verdicts;
+    verdicts.assign(static_cast<std::size_t>(cells), cell_verdict::certain);
+    c.decided.assign(static_cast<std::size_t>(cells), -1);
+    c.margins.assign(static_cast<std::size_t>(cells), 1e30);
+    c.s.clock = 1;
+    for (int round = 0;; round++) {
+        for (int sweep = 0; sweep < max_sweeps; sweep++) {
+            bool any = false;
+            for (int i = 0; i < cells; i++)
+                any |= decide_cell(c, i);
+            if (!any)
+                break;
+        }
+        if (round == max_rounds)
+            break;
+        // the first sweeps drew most cells right: the DCT is told apart better now, and
+        // whether it gives the file exactly
+        if (round == 0) {
+            const dct_method method = c.s.method;
+            const bool exact = c.s.exact;
+            use_method(c.s, choose_method(c.s));
+            if (c.s.method != method || c.s.exact != exact) {
+                std::fill(c.decided.begin(), c.decided.end(), -1);
+                continue;
+            }
+        }
+        bool any = false;
+        std::vector<bool> taken(static_cast<std::size_t>(cells), false);
+        for (int i = 0; i < cells; i++)
+            if (verdicts[static_cast<std::size_t>(i)] != cell_verdict::certain && !taken[static_cast<std::size_t>(i)])
+                any |= restart_cluster(c, misfit_cluster(c, i, taken));
+        for (int i = 0; i < cells; i++)
+            if (verdicts[static_cast<std::size_t>(i)] == cell_verdict::misfit)
+                for (int j : block_neighbours(c, i))
+                    any |= decide_pair(c, i, j);
+        const long long misfits = std::count(verdicts.begin(), verdicts.end(), cell_verdict::misfit);
+        for (int i = 0; i < cells && misfits <= exhaustive_cells; i++)
+            if (verdicts[static_cast<std::size_t>(i)] == cell_verdict::misfit)
+                any |= decide_exhaustively(c, i);
+        if (!any)
+            break;
+    }
+    // a rival a little farther off counts too next to a cell that is uncertain: the two may
+    // have swapped what they show
+    const std::vector<cell_verdict> settled = verdicts;
+    for (int i = 0; i < cells; i++)
+        if (settled[static_cast<std::size_t>(i)] == cell_verdict::certain &&
+            c.margins[static_cast<std::size_t>(i)] < neighbour_tie_distance)
+            for (int j : block_neighbours(c, i))
+                if (settled[static_cast<std::size_t>(j)] == cell_verdict::uncertain)
+                    verdicts[static_cast<std::size_t>(i)] = cell_verdict::uncertain;
+    return true;
+}
