@@ -618,7 +618,7 @@ canvas_screen canvas_of(const pixel_grid &grid, const screen_layout &layout, con
     canvas.rows = layout.rows;
     canvas.glyphs = &grid.font->sets[layout.charset];
     canvas.background = layout.background;
-    canvas.rgb = palettes[layout.palette].rgb;
+    std::memcpy(canvas.rgb, palettes[layout.palette].rgb, sizeof canvas.rgb);
     for (std::size_t i = 0; i < reading.codes.size(); i++) {
         const int column = static_cast<int>(i % text_columns), row = static_cast<int>(i / text_columns);
         for (int y = 0; y < cell_pixels; y++) {
@@ -776,7 +776,7 @@ recovered_screen recover_screen(const picture &source, jpeg_source *jpeg)
     recovered_screen screen = recover_whole_scale(source, jpeg);
     if (screen.is_screen)
         return screen;
-    recovered_screen resized = recover_resized(source);
+    recovered_screen resized = recover_resized(source, jpeg);
     if (!resized.is_screen)
         keep_likelier(screen, resized);
     return resized.is_screen ? resized : screen;

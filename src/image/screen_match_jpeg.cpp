@@ -32,6 +32,11 @@ constexpr double loose_tie = 0.25;
 constexpr double tie_distance = 0.5;     // and distance this near: an uncertain cell
 constexpr double neighbour_tie_distance = 2;  // or this near, next to an uncertain cell
 constexpr double fit_mismatch = 2;       // mismatch above this: no drawing fits the cell
+constexpr double loose_slack = 0.5;      // what another encoder's DCT may differ by, in
+                                         // coefficient units (see block_error)
+constexpr double resampled_slack = 1.5;  // and a resampled picture drawn again, rounded twice
+constexpr std::size_t quick_drawings = 3;  // of a resampled cell's, tried before the rest
+constexpr double quick_fit = 0.05;       // mismatch of the best of them that ends the search
 
 // The palette's colours as the encoder converts them, component by component: in whole
 // numbers as it encodes them, and as fractions for the linear ranking.
@@ -45,20 +50,32 @@ int fixed(double x)
     return static_cast<int>(x * 65536 + 0.5);
 }
 
+// A colour's component as the encoder converts it, in its fixed point: luma rounded, chroma
+// rounded a hair below one half; or the colour's own, in a file without the conversion.
+int whole_component(jpeg_colours colours, const unsigned char *rgb, int k)
+{
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    if (colours == jpeg_colours::rgb)
+        return rgb[k];
+    if (k == 0)
+        return (fixed(0.299) * r + fixed(0.587) * g + fixed(0.114) * b + 32768) >> 16;
+    if (k == 1)
+        return (-fixed(0.16874) * r - fixed(0.33126) * g + fixed(0.5) * b + (128 << 16) + 32767) >> 16;
+    return (fixed(0.5) * r - fixed(0.41869) * g - fixed(0.08131) * b + (128 << 16) + 32767) >> 16;
+}
+
 component_colours colours_of(const jpeg_blocks &file, const unsigned char (*rgb)[3])
 {
     component_colours made{};
     for (int c = 0; c < 16; c++) {
         const int r = rgb[c][0], g = rgb[c][1], b = rgb[c][2];
+        for (int k = 0; k < 3; k++)
+            made.whole[c][k] = whole_component(file.colours, rgb[c], k);
         if (file.colours == jpeg_colours::rgb) {
             for (int k = 0; k < 3; k++)
-                made.whole[c][k] = rgb[c][k], made.exact[c][k] = rgb[c][k];
+                made.exact[c][k] = rgb[c][k];
             continue;
         }
-        // the encoder's fixed point: luma rounded, chroma rounded a hair below one half
-        made.whole[c][0] = (fixed(0.299) * r + fixed(0.587) * g + fixed(0.114) * b + 32768) >> 16;
-        made.whole[c][1] = (-fixed(0.16874) * r - fixed(0.33126) * g + fixed(0.5) * b + (128 << 16) + 32767) >> 16;
-        made.whole[c][2] = (fixed(0.5) * r - fixed(0.41869) * g - fixed(0.08131) * b + (128 << 16) + 32767) >> 16;
         made.exact[c][0] = 0.299 * r + 0.587 * g + 0.114 * b;
         made.exact[c][1] = -0.168735892 * r - 0.331264108 * g + 0.5 * b + 128;
         made.exact[c][2] = 0.5 * r - 0.418687589 * g - 0.081312411 * b + 128;
@@ -82,18 +99,122 @@ struct jpeg_search {
     dct_divisors divisors[3];
     double basis[8][8];      // the DCT's cosines, scaled as the file's coefficients are
     std::vector<long long> changed;  // per block of every component: when it last changed
+    std::vector<unsigned char> synth;        // a resampled picture as the canvas draws it
+    std::vector<double> across_pass;         // synthesize()'s first pass
+    bool down_first = false;                 // the resampler's first pass, as the file shows,
+    bool round_between = false;              // and whether it rounds before the second
     std::size_t block_base[3];
     long long clock = 0;
 };
 
 int picture_width(const jpeg_search &s)
 {
-    return s.screen->width * s.screen->scale;
+    const canvas_screen &c = *s.screen;
+    return c.scale > 0 ? c.width * c.scale : static_cast<int>(c.across->first.size());
 }
 
 int picture_height(const jpeg_search &s)
 {
-    return s.screen->height * s.screen->scale;
+    const canvas_screen &c = *s.screen;
+    return c.scale > 0 ? c.height * c.scale : static_cast<int>(c.down->first.size());
+}
+
+// --- a resampled picture --------------------------------------------------------------------
+
+// One axis of the resampling at picture pixel p: its canvas pixels and their weights. A pixel
+// that sampling left undecided (an exact tie) is taken from the first of its two.
+void taps_of(const resized_screen::axis_map &axis, int p, int &first, int &count, const double *&weights)
+{
+    static const double one = 1;
+    first = axis.first[p];
+    count = axis.count[p];
+    weights = count > 0 ? &axis.weights[axis.at[p]] : &one;
+    if (count == 0)
+        count = 1;
+}
+
+// Picture pixels [x0, x1) x [y0, y1) drawn again from the canvas: one axis first (across or
+// down, as the resampler does: Pillow across, ImageMagick as its sizes have it), clipped
+// between the passes as the resamplers store them (Pillow rounding to whole levels), then the
+// other, rounded.
+void synthesize(jpeg_search &s, int x0, int y0, int x1, int y1)
+{
+    const canvas_screen &c = *s.screen;
+    x0 = std::max(0, x0), y0 = std::max(0, y0);
+    x1 = std::min(picture_width(s), x1), y1 = std::min(picture_height(s), y1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const bool down_first = s.down_first;
+    const resized_screen::axis_map &one = down_first ? *c.down : *c.across, &two = down_first ? *c.across : *c.down;
+    const int one_low = down_first ? y0 : x0, one_high = down_first ? y1 : x1;  // picture, first axis
+    const int two_low = down_first ? x0 : y0, two_high = down_first ? x1 : y1;
+    // the canvas lines (columns when down first) the second pass reads
+    int low = down_first ? c.width : c.height, high = -1;
+    for (int q = two_low; q < two_high; q++) {
+        int first, count;
+        const double *w;
+        taps_of(two, q, first, count, w);
+        low = std::min(low, first);
+        high = std::max(high, first + count - 1);
+    }
+    const int span = one_high - one_low;
+    std::vector<double> &pass = s.across_pass;
+    pass.assign(static_cast<std::size_t>(high - low + 1) * span * 3, 0.0);
+    for (int line = low; line <= high; line++)
+        for (int p = one_low; p < one_high; p++) {
+            int first, count;
+            const double *w;
+            taps_of(one, p, first, count, w);
+            double *out = &pass[(static_cast<std::size_t>(line - low) * span + p - one_low) * 3];
+            for (int i = 0; i < count; i++) {
+                const int along = first + i;
+                const int x = down_first ? line : along, y = down_first ? along : line;
+                const unsigned char *rgb = c.rgb[c.pixels[static_cast<std::size_t>(y) * c.width + x]];
+                for (int k = 0; k < 3; k++)
+                    out[k] += w[i] * rgb[k];
+            }
+            for (int k = 0; k < 3; k++)
+                out[k] = s.round_between ? std::round(std::clamp(out[k], 0.0, 255.0)) : std::clamp(out[k], 0.0, 255.0);
+        }
+    for (int q = two_low; q < two_high; q++) {
+        int first, count;
+        const double *w;
+        taps_of(two, q, first, count, w);
+        for (int p = one_low; p < one_high; p++) {
+            double value[3] = {0, 0, 0};
+            for (int j = 0; j < count; j++) {
+                const double *in = &pass[(static_cast<std::size_t>(first + j - low) * span + p - one_low) * 3];
+                for (int k = 0; k < 3; k++)
+                    value[k] += w[j] * in[k];
+            }
+            const int x = down_first ? q : p, y = down_first ? p : q;
+            unsigned char *out = &s.synth[(static_cast<std::size_t>(y) * picture_width(s) + x) * 3];
+            for (int k = 0; k < 3; k++)
+                out[k] = static_cast<unsigned char>(std::lround(std::clamp(value[k], 0.0, 255.0)));
+        }
+    }
+}
+
+// The picture pixels that canvas pixels [x0, x0 + 8) x [y0, y0 + 8) reach, a pixel more each
+// way for the ties of sampling.
+void reach_of_cell(const jpeg_search &s, int x0, int y0, int &px0, int &py0, int &px1, int &py1)
+{
+    const canvas_screen &c = *s.screen;
+    px0 = picture_width(s), py0 = picture_height(s), px1 = py1 = 0;
+    for (int i = 0; i < cell_pixels; i++) {
+        px0 = std::min(px0, c.across->reach_first[x0 + i]);
+        px1 = std::max(px1, c.across->reach_last[x0 + i] + 1);
+        py0 = std::min(py0, c.down->reach_first[y0 + i]);
+        py1 = std::max(py1, c.down->reach_last[y0 + i] + 1);
+    }
+    px0 = std::max(0, px0 - 1), py0 = std::max(0, py0 - 1);
+    px1 = std::min(picture_width(s), px1 + 1), py1 = std::min(picture_height(s), py1 + 1);
+}
+
+// A pixel's component in whole numbers, as the encoder converts it.
+int component_of(const jpeg_search &s, const unsigned char *rgb, int component)
+{
+    return whole_component(s.file->colours, rgb, component);
 }
 
 // The colour of picture pixel (x, y), the picture's edges repeated past it as the encoder
@@ -115,6 +236,15 @@ int sample_row(const jpeg_search &s, const block_at &b, int y)
     return std::min(b.y * 8 + y, rows - 1);
 }
 
+int component_value(const jpeg_search &s, int x, int y, int component)
+{
+    if (s.screen->scale > 0)
+        return s.colours.whole[colour_at(s, x, y)][component];
+    x = std::min(x, picture_width(s) - 1);
+    y = std::min(y, picture_height(s) - 1);
+    return component_of(s, &s.synth[(static_cast<std::size_t>(y) * picture_width(s) + x) * 3], component);
+}
+
 // The 64 samples of a block as the encoder computed them: each pixel's component in whole
 // numbers, subsampled by the encoder's averages and their alternating rounding.
 void exact_samples(const jpeg_search &s, const block_at &b, unsigned char *samples)
@@ -126,7 +256,7 @@ void exact_samples(const jpeg_search &s, const block_at &b, unsigned char *sampl
             int sum = 0;
             for (int dy = 0; dy < sy; dy++)
                 for (int dx = 0; dx < sx; dx++)
-                    sum += s.colours.whole[colour_at(s, column * sx + dx, row * sy + dy)][b.component];
+                    sum += component_value(s, column * sx + dx, row * sy + dy, b.component);
             int value = sum;
             if (n == 2 && sx == 2)
                 value = (sum + (column & 1)) >> 1;
@@ -147,7 +277,9 @@ const short *file_block(const jpeg_search &s, const block_at &b)
 // How far a block as the canvas draws it lies from the file's: the mismatch (for each
 // coefficient that quantises to another value, the squared steps past the edge of the file's)
 // and the distance (the squared steps from the file's values, over all 64).
-void block_error(const jpeg_search &s, const block_at &b, double &mismatch, double &distance)
+// `slack`, in the coefficients' own units, forgives what a drawing that is not the encoder's
+// own input (a resampled picture, drawn again here) may be off by.
+void block_error(const jpeg_search &s, const block_at &b, double &mismatch, double &distance, double slack = 0)
 {
     unsigned char samples[64];
     int coefficients[64];
@@ -155,12 +287,14 @@ void block_error(const jpeg_search &s, const block_at &b, double &mismatch, doub
     exact_samples(s, b, samples);
     quantised_dct(s.divisors[b.component], samples, coefficients, scaled);
     const short *want = file_block(s, b);
+    const unsigned short *quant = s.file->components[static_cast<std::size_t>(b.component)].quant;
     for (int i = 0; i < 64; i++) {
         const double off = scaled[i] - want[i];
         distance += off * off;
         if (coefficients[i] != want[i]) {
-            const double past = std::max(0.05, std::fabs(off) - 0.5);
-            mismatch += past * past;
+            const double past = slack > 0 ? std::fabs(off) - 0.5 - slack / quant[i] : std::max(0.05, std::fabs(off) - 0.5);
+            if (past > 0)
+                mismatch += past * past;
         }
     }
 }
@@ -410,8 +544,9 @@ void draw(canvas_screen &c, int column, int row, int code, int colour)
 void measure(jpeg_search &s, const std::vector<block_at> &blocks, drawing &d)
 {
     d.mismatch = d.distance = 0;
+    const double slack = s.exact ? 0 : s.screen->scale > 0 ? loose_slack : resampled_slack;
     for (const block_at &b : blocks)
-        block_error(s, b, d.mismatch, d.distance);
+        block_error(s, b, d.mismatch, d.distance, slack);
 }
 
 double tie_of(const jpeg_search &s)
@@ -484,16 +619,43 @@ dct_method choose_method(jpeg_search &s)
             chosen = static_cast<dct_method>(m);
         }
     }
-    s.exact = most >= exact_blocks * static_cast<double>(blocks);
+    s.exact = s.screen->scale > 0 && most >= exact_blocks * static_cast<double>(blocks);
     return chosen;
+}
+
+// How the resampler made its passes: the way whose clipping and rounding the file shows. Leaves
+// the picture drawn that way.
+void choose_passes(jpeg_search &s)
+{
+    const jpeg_blocks &file = *s.file;
+    double least = -1;
+    int chosen = 0;
+    for (int way = 0; way < 3; way++) {
+        s.down_first = way == 1;
+        s.round_between = way == 2;
+        synthesize(s, 0, 0, file.width, file.height);
+        double mismatch = 0, distance = 0;
+        for (int k = 0; k < static_cast<int>(file.components.size()); k++)
+            for (int y = 0; y < file.components[static_cast<std::size_t>(k)].height_blocks; y++)
+                for (int x = 0; x < file.components[static_cast<std::size_t>(k)].width_blocks; x++)
+                    block_error(s, {k, x, y}, mismatch, distance, resampled_slack);
+        if (least < 0 || mismatch < least) {
+            least = mismatch;
+            chosen = way;
+        }
+    }
+    s.down_first = chosen == 1;
+    s.round_between = chosen == 2;
+    synthesize(s, 0, 0, file.width, file.height);
 }
 
 bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen)
 {
     s.file = &file;
     s.screen = &screen;
-    if (file.width != screen.width * screen.scale || file.height != screen.height * screen.scale ||
-        file.components.empty() || file.components.size() > 3)
+    if ((screen.scale == 0) != (screen.across != nullptr && screen.down != nullptr) ||
+        file.width != picture_width(s) || file.height != picture_height(s) || file.components.empty() ||
+        file.components.size() > 3)
         return false;
     s.colours = colours_of(file, screen.rgb);
     std::size_t base = 0;
@@ -512,6 +674,12 @@ bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen
     for (int u = 0; u < 8; u++)
         for (int x = 0; x < 8; x++)
             s.basis[u][x] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16);
+    for (std::size_t k = 0; k < file.components.size(); k++)
+        s.divisors[k] = make_divisors(dct_method::accurate, file.components[k].quant);
+    if (screen.scale == 0) {
+        s.synth.resize(static_cast<std::size_t>(file.width) * file.height * 3);
+        choose_passes(s);
+    }
     use_method(s, choose_method(s));
     return true;
 }
@@ -543,27 +711,48 @@ int cell_y(const cell_search &c, int i)
     return (screen.top + i / text_columns * cell_pixels) * screen.scale;
 }
 
+// The picture pixels cell i draws: its own, or all it reaches through the resampling.
+void cell_pixels_of(const cell_search &c, int i, int &x0, int &y0, int &x1, int &y1)
+{
+    const canvas_screen &screen = *c.s.screen;
+    if (screen.scale > 0) {
+        x0 = cell_x(c, i), y0 = cell_y(c, i);
+        x1 = x0 + cell_pixels * screen.scale, y1 = y0 + cell_pixels * screen.scale;
+        return;
+    }
+    reach_of_cell(c.s, screen.left + i % text_columns * cell_pixels, screen.top + i / text_columns * cell_pixels,
+                  x0, y0, x1, y1);
+}
+
 std::vector<block_at> cell_blocks(const cell_search &c, int i)
 {
-    const int size = cell_pixels * c.s.screen->scale;
-    return blocks_of(c.s, cell_x(c, i), cell_y(c, i), size, size);
+    int x0, y0, x1, y1;
+    cell_pixels_of(c, i, x0, y0, x1, y1);
+    return blocks_of(c.s, x0, y0, x1 - x0, y1 - y0);
 }
 
 void draw_cell(cell_search &c, int i, int code, int colour)
 {
     draw(*c.s.screen, i % text_columns, i / text_columns, code, colour);
+    if (c.s.screen->scale == 0) {
+        int x0, y0, x1, y1;
+        cell_pixels_of(c, i, x0, y0, x1, y1);
+        synthesize(c.s, x0, y0, x1, y1);
+    }
 }
 
 // The drawings worth trying for cell i against the canvas as it stands: its own, the caller's
 // and (at small scales) the best the file's terms rank.
-std::vector<drawing> drawings_for(cell_search &c, int i, const std::vector<block_at> &blocks, double *gain = nullptr)
+std::vector<drawing> drawings_for(cell_search &c, int i, const std::vector<block_at> &blocks, double *gain = nullptr,
+                                  std::size_t most = static_cast<std::size_t>(-1))
 {
     std::vector<drawing> tried;
     const std::size_t at = static_cast<std::size_t>(i);
     add_drawing(tried, (*c.codes)[at], (*c.colours)[at]);
-    for (const cell_candidate &d : (*c.candidates)[at])
-        add_drawing(tried, d.code, d.colour);
-    if (c.s.screen->scale <= rank_max_scale) {
+    const std::vector<cell_candidate> &given = (*c.candidates)[at];
+    for (std::size_t k = 0; k < given.size() && k < most; k++)
+        add_drawing(tried, given[k].code, given[k].colour);
+    if (c.s.screen->scale > 0 && c.s.screen->scale <= rank_max_scale) {
         const int x0 = cell_x(c, i), y0 = cell_y(c, i);
         const double ahead = rank_drawings(c.s, placement_of(c.s, c.placements, blocks, x0, y0), blocks, x0, y0, tried);
         if (gain != nullptr)
@@ -589,26 +778,41 @@ bool settle_cell(cell_search &c, int i, const drawing &best, const std::vector<b
 
 // Decides cell i against its neighbours as they stand, when one of them changed since it was
 // last decided; whether it changed.
+// Whether a block of cell i changed since the cell was last decided.
+bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks)
+{
+    const long long decided = c.decided[static_cast<std::size_t>(i)];
+    return decided < 0 || std::any_of(blocks.begin(), blocks.end(), [&](const block_at &b) {
+               return c.s.changed[block_index(c.s, b)] > decided;
+           });
+}
+
 bool decide_cell(cell_search &c, int i)
 {
     const std::size_t at = static_cast<std::size_t>(i);
     const std::vector<block_at> blocks = cell_blocks(c, i);
-    if (c.decided[at] >= 0) {
-        bool stale = false;
-        for (const block_at &b : blocks)
-            stale |= c.s.changed[block_index(c.s, b)] > c.decided[at];
-        if (!stale)
-            return false;
+    if (!stale(c, i, blocks))
+        return false;
+    // a resampled picture's drawings cost the most to draw: its few likeliest are tried first,
+    // and the rest only when none of them fits clearly
+    const bool resampled = c.s.screen->scale == 0;
+    std::vector<drawing> tried = drawings_for(c, i, blocks, nullptr, resampled ? quick_drawings : static_cast<std::size_t>(-1));
+    std::size_t measured = 0;
+    const drawing *best = nullptr;
+    for (int tier = 0; tier < 2; tier++) {
+        for (; measured < tried.size(); measured++) {
+            draw_cell(c, i, tried[measured].code, tried[measured].colour);
+            measure(c.s, blocks, tried[measured]);
+        }
+        best = &tried.front();
+        for (const drawing &d : tried)
+            if (better(c.s, d, *best))
+                best = &d;
+        if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best) >= tie_distance))
+            break;
+        for (const drawing &d : drawings_for(c, i, blocks))
+            add_drawing(tried, d.code, d.colour);
     }
-    std::vector<drawing> tried = drawings_for(c, i, blocks);
-    for (drawing &d : tried) {
-        draw_cell(c, i, d.code, d.colour);
-        measure(c.s, blocks, d);
-    }
-    const drawing *best = &tried.front();
-    for (const drawing &d : tried)
-        if (better(c.s, d, *best))
-            best = &d;
     c.margins[at] = rival_margin(tried, *best);
     (*c.verdicts)[at] = verdict_of(c.s, *best, c.margins[at]);
     return settle_cell(c, i, *best, blocks);
@@ -795,9 +999,12 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
         // whether it gives the file exactly
         if (round == 0) {
             const dct_method method = c.s.method;
-            const bool exact = c.s.exact;
+            const bool exact = c.s.exact, down_first = c.s.down_first, round_between = c.s.round_between;
+            if (screen.scale == 0)
+                choose_passes(c.s);
             use_method(c.s, choose_method(c.s));
-            if (c.s.method != method || c.s.exact != exact) {
+            if (c.s.method != method || c.s.exact != exact || c.s.down_first != down_first ||
+                c.s.round_between != round_between) {
                 std::fill(c.decided.begin(), c.decided.end(), -1);
                 continue;
             }
@@ -818,6 +1025,18 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
         if (!any)
             break;
     }
+    // the last changes left their neighbours judged against what was there before: those are
+    // decided again, and one still behind keeps its drawing but not its certainty
+    for (int sweep = 0; sweep < max_sweeps; sweep++) {
+        bool any = false;
+        for (int i = 0; i < cells; i++)
+            any |= decide_cell(c, i);
+        if (!any)
+            break;
+    }
+    for (int i = 0; i < cells; i++)
+        if (verdicts[static_cast<std::size_t>(i)] == cell_verdict::certain && stale(c, i, cell_blocks(c, i)))
+            verdicts[static_cast<std::size_t>(i)] = cell_verdict::uncertain;
     // a rival a little farther off counts too next to a cell that is uncertain: the two may
     // have swapped what they show
     const std::vector<cell_verdict> settled = verdicts;

@@ -9,16 +9,21 @@
 
 #include "image/decode.h"
 #include "image/screen_glyphs.h"
+#include "image/screen_match_model.h"
 
-// A text screen drawn on a canvas of C64 pixels that the picture shows at a whole scale.
+// A text screen drawn on a canvas of C64 pixels that the picture shows at a whole scale, or
+// resampled.
 struct canvas_screen {
-    int scale = 1;                      // picture pixels per canvas pixel, across and down
-    int width = 0, height = 0;          // canvas pixels: the picture's size over the scale
+    int scale = 1;                      // picture pixels per canvas pixel, across and down; 0:
+                                        // resampled, each picture pixel a weighted sum of
+                                        // canvas pixels as `across` and `down` say
+    const resized_screen::axis_map *across = nullptr, *down = nullptr;
+    int width = 0, height = 0;          // canvas pixels
     std::vector<unsigned char> pixels;  // colour index of each, row by row
     int left = 0, top = 0, rows = 0;    // the text area, in canvas pixels
     const glyph_set *glyphs = nullptr;
     int background = 0;
-    const unsigned char (*rgb)[3] = nullptr;  // the palette
+    unsigned char rgb[16][3] = {};      // the colours as the picture shows them
 };
 
 // What the file says of a cell.

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "core/font.h"
 
 namespace resized_screen {
 
@@ -183,60 +182,23 @@ nibble_sums nibbles_of(const double (&values)[cell_pixels])
     return sums;
 }
 
-// A set's glyphs: the distinct row bytes, each glyph's rows as indices into them, and the codes
-// of distinct shapes (the lowest code of each), the blank one left out.
-struct glyph_rows {
-    std::vector<unsigned char> bytes;
-    std::array<std::array<unsigned char, cell_pixels>, 256> rows;
-    std::vector<int> shapes;
-};
-
-glyph_rows make_rows(int set)
+column_pairs pairs_of(const cell_gram &g, const glyph_set &glyphs)
 {
-    glyph_rows glyphs;
-    std::vector<std::uint64_t> seen;
-    for (int code = 0; code < 256; code++) {
-        std::uint64_t mask = 0;
-        for (int y = 0; y < cell_pixels; y++) {
-            const unsigned char byte = chargen[set * 2048 + code * 8 + y];
-            mask = mask << 8 | byte;
-            auto found = std::find(glyphs.bytes.begin(), glyphs.bytes.end(), byte);
-            if (found == glyphs.bytes.end())
-                found = glyphs.bytes.insert(glyphs.bytes.end(), byte);
-            glyphs.rows[code][y] = static_cast<unsigned char>(found - glyphs.bytes.begin());
-        }
-        if (mask != 0 && std::find(seen.begin(), seen.end(), mask) == seen.end()) {
-            seen.push_back(mask);
-            glyphs.shapes.push_back(code);
-        }
-    }
-    return glyphs;
-}
-
-const glyph_rows &rows_of(int set)
-{
-    static const glyph_rows sets[2] = {make_rows(0), make_rows(1)};
-    return sets[set];
-}
-
-column_pairs pairs_of(const cell_gram &g, int set)
-{
-    const glyph_rows &glyphs = rows_of(set);
-    const std::size_t n = glyphs.bytes.size();
+    const std::size_t n = glyphs.row_bytes.size();
     column_pairs out;
     out.pairs.resize(n * n);
     out.singles.resize(n);
     for (std::size_t a = 0; a < n; a++) {
         double through[cell_pixels] = {};
         for (int i = 0; i < cell_pixels; i++)
-            if ((glyphs.bytes[a] >> (7 - i)) & 1) {
+            if ((glyphs.row_bytes[a] >> (7 - i)) & 1) {
                 out.singles[a] += g.ones[i];
                 for (int j = 0; j < cell_pixels; j++)
                     through[j] += g.g[i][j];
             }
         const nibble_sums sums = nibbles_of(through);
         for (std::size_t b = 0; b < n; b++)
-            out.pairs[a * n + b] = sums.of(glyphs.bytes[b]);
+            out.pairs[a * n + b] = sums.of(glyphs.row_bytes[b]);
     }
     return out;
 }
@@ -272,13 +234,19 @@ int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixe
 
 // A first estimate of every source pixel: the nearest colour of the picture pixel at its
 // centre; the border in its colour.
-picture_colours colours_of(const picture &p, int palette)
+picture_colours palette_colours(int palette)
 {
     picture_colours colours;
     colours.palette = palette;
     for (int c = 0; c < c64_colors; c++)
         for (int i = 0; i < 3; i++)
             colours.rgb[c][i] = palettes[palette].rgb[c][i];
+    return colours;
+}
+
+picture_colours colours_of(const picture &p, int palette)
+{
+    picture_colours colours = palette_colours(palette);
     std::unordered_map<std::uint32_t, long long> counts[c64_colors];
     bool own[c64_colors] = {};  // whether the picture shows the palette's own colour
     const long long pixels = static_cast<long long>(p.width) * p.height;
@@ -342,6 +310,7 @@ void make_fitter(fitter &fit, const picture &source, const geometry &shape, cons
                  int kernel_index, const std::vector<unsigned char> &estimate)
 {
     fit.source = &source;
+    fit.font = &screen_font_in_force();
     fit.shape = shape;
     fit.palette = colours.palette;
     fit.kernel_index = kernel_index;
@@ -365,7 +334,7 @@ void make_fitter(fitter &fit, const picture &source, const geometry &shape, cons
         if (kind == fit.column_grams.size()) {
             fit.column_grams.push_back(gram);
             for (int set = 0; set < 2; set++)
-                fit.pairs[set].push_back(pairs_of(gram, set));
+                fit.pairs[set].push_back(pairs_of(gram, fit.font->sets[set]));
         }
         fit.column_kind.push_back(static_cast<int>(kind));
     }
@@ -455,10 +424,10 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
 
 // Every distinct drawing of the cell against the background in one set.
 cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
-                        int background)
+                        int background, int keep)
 {
-    const glyph_rows &glyphs = rows_of(set);
-    const std::size_t n = glyphs.bytes.size();
+    const glyph_set &glyphs = fit.font->sets[set];
+    const std::size_t n = glyphs.row_bytes.size();
     const cell_gram &gy = fit.row_grams[row];
     const int kind = fit.column_kind[column];
     const double *pairs = fit.pairs[set][kind].pairs.data();
@@ -488,13 +457,28 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
             lift_squared[f] += lift[f][k] * lift[f][k];
         }
     }
-    double best = blank, next = -1;
-    int best_code = blank_code, best_colour = background;
+    // the best drawings so far, best first: the best, the next and the runners-up asked for
+    struct ranked {
+        double error;
+        int code, colour;
+    };
+    ranked top[cell_choice::most_runners + 2];
+    const int capacity = 2 + std::clamp(keep, 0, cell_choice::most_runners);
+    int count = 0;
+    const auto offer = [&](double error, int code, int colour) {
+        if (count == capacity && error >= top[capacity - 1].error)
+            return;
+        int at = count < capacity ? count++ : count - 1;
+        for (; at > 0 && error < top[at - 1].error; at--)
+            top[at] = top[at - 1];
+        top[at] = {error, code, colour};
+    };
+    offer(blank, blank_code_of(glyphs), background);
     for (int code : glyphs.shapes) {
         const auto &r = glyphs.rows[code];
         double q = 0, l = 0, um[3] = {0, 0, 0};
         for (int y = 0; y < cell_pixels; y++) {
-            const unsigned byte = glyphs.bytes[r[y]];
+            const unsigned byte = glyphs.row_bytes[r[y]];
             if (byte == 0)
                 continue;
             l += gy.ones[y] * singles[r[y]];
@@ -508,29 +492,25 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
         const double a[3] = {2 * (b[0] * l - um[0]), 2 * (b[1] * l - um[1]), 2 * (b[2] * l - um[2])};
         // no colour at all could draw the glyph better than blank - |a|^2 / 4q: most glyphs
         // are passed over on that alone
-        if (q > 0 && next >= 0 && blank - (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) / (4 * q) >= next)
+        if (q > 0 && count == capacity &&
+            blank - (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) / (4 * q) >= top[count - 1].error)
             continue;
         for (int f = 0; f < c64_colors; f++) {
             if (f == background)
                 continue;
-            const double error = blank + q * lift_squared[f] + lift[f][0] * a[0] + lift[f][1] * a[1] +
-                                 lift[f][2] * a[2];
-            if (error < best) {
-                next = best;
-                best = error;
-                best_code = code;
-                best_colour = f;
-            } else if (next < 0 || error < next) {
-                next = error;
-            }
+            offer(blank + q * lift_squared[f] + lift[f][0] * a[0] + lift[f][1] * a[1] + lift[f][2] * a[2], code, f);
         }
     }
     cell_choice choice;
-    choice.code = best_code;
-    choice.colour = best_colour;
+    choice.code = top[0].code;
+    choice.colour = top[0].colour;
     choice.samples = res.samples;
-    choice.error = std::max(0.0, best);
-    choice.next = std::max(0.0, next);
+    choice.error = std::max(0.0, top[0].error);
+    choice.next = count > 1 ? std::max(0.0, top[1].error) : 0;
+    for (int i = 2; i < count; i++, choice.runners++) {
+        choice.runner_code[choice.runners] = top[i].code;
+        choice.runner_colour[choice.runners] = top[i].colour;
+    }
     return choice;
 }
 
@@ -540,7 +520,7 @@ bool draw_cell(fitter &fit, int column, int row, int set, int background, int co
     const geometry &g = fit.shape;
     bool changed = false;
     for (int y = 0; y < cell_pixels; y++) {
-        const unsigned byte = chargen[set * 2048 + code * 8 + y];
+        const unsigned byte = fit.font->sets[set].bytes[code][y];
         unsigned char *line = &fit.image[static_cast<std::size_t>(g.top + row * cell_pixels + y) * g.width +
                                          g.left + column * cell_pixels];
         for (int x = 0; x < cell_pixels; x++) {

@@ -9,13 +9,13 @@
 
 #include "core/palettes.h"
 #include "image/picture.h"
+#include "image/screen_glyphs.h"
 
 namespace resized_screen {
 
 constexpr int cell_pixels = 8;
 constexpr int text_columns = 40;
 constexpr int text_width = text_columns * cell_pixels;
-constexpr int blank_code = 32;
 constexpr int blank_first_colour = 14;   // a blank cell at the start of a row: light blue
 constexpr double pure_distance = 6 * 6;  // a pixel this near a palette colour shows it
 
@@ -66,6 +66,7 @@ struct column_pairs {
 // The resampling of one geometry and kernel, and the estimate of the whole source picture.
 struct fitter {
     const picture *source;
+    const screen_font *font;  // the glyphs cells are drawn with
     geometry shape;
     int palette;
     int kernel_index;
@@ -89,6 +90,9 @@ struct picture_colours {
 
 picture_colours colours_of(const picture &p, int palette);
 
+// The palette's own colours.
+picture_colours palette_colours(int palette);
+
 // A first estimate of every source pixel: the nearest colour of the picture pixel at its
 // centre; the border in its colour.
 std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, const picture_colours &colours);
@@ -109,16 +113,21 @@ struct cell_residual {
 void residual_of(fitter &fit, int column, int row, cell_residual &res);  // fit.scratch is its own
 
 // The best drawing of one cell: its code and colour, its squared error over the picture pixels
-// it reaches, how many samples those are, and the error of the next best drawing.
+// it reaches, how many samples those are, and the error of the next best drawing; and, when
+// asked for, the next few drawings, best first.
 struct cell_choice {
-    int code = blank_code, colour = 0;
+    static constexpr int most_runners = 8;
+    int code = 0, colour = 0;
     double error = 0, next = 0;
     long long samples = 0;
+    int runners = 0;
+    int runner_code[most_runners], runner_colour[most_runners];
 };
 
-// The best drawing of the cell against the background in one set, and the next best.
+// The best drawing of the cell against the background in one set, the next best, and `keep`
+// runners-up (at most cell_choice::most_runners).
 cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
-                        int background);
+                        int background, int keep = 0);
 
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/palettes.h"
+#include "image/screen_match_jpeg.h"
 #include "image/screen_match_model.h"
 
 namespace {
@@ -27,7 +28,11 @@ constexpr double nearest_share = 0.995;     // pixels that show one when resized
 constexpr int max_sweeps = 4;
 constexpr int background_tries = 3;
 constexpr int strip_columns = 16;           // cells of the strip that judges geometry and kernel
+constexpr int background_strips = 3;        // strips, in as many rows, that choose background and set
+constexpr int change_distance = 12 * 12;    // squared distance of neighbouring pixels that differ
 constexpr double strip_tolerance = 12 * 12; // mean squared error a sample of the best strip
+constexpr double jpeg_strip_tolerance = 40 * 40;  // of a JPEG's, whose colours are subsampled
+constexpr double jpeg_chroma_weight = 0.3;        // of a JPEG's chroma against its luma
 constexpr double clean_strip = 2;           // of a strip read with the right kernel
 constexpr std::size_t shape_kernels = 2;    // kernels each geometry is judged with
 constexpr std::size_t kernel_rereads = 3;   // kernels that read the whole screen when no strip
@@ -107,20 +112,28 @@ struct strip {
     int row, column;
 };
 
-strip busiest_strip(const picture &p, const geometry &g)
+// The busiest strip of each of the `count` busiest rows, the busiest first. A change counts
+// where neighbouring pixels differ by more than JPEG noise.
+std::vector<strip> busiest_strips(const picture &p, const geometry &g, int count)
 {
     const double sx = static_cast<double>(p.width) / g.width, sy = static_cast<double>(p.height) / g.height;
-    strip best{0, 0};
-    long long best_changes = -1;
+    std::vector<std::pair<long long, strip>> rows;
     std::vector<long long> cells(text_columns);
     for (int r = 0; r < g.rows; r++) {
         const int y = std::min(p.height - 1, static_cast<int>((g.top + r * cell_pixels + 4) * sy));
         std::fill(cells.begin(), cells.end(), 0);
         for (int x = 1; x < p.width; x++) {
             const int c = static_cast<int>((x / sx - g.left) / cell_pixels);
-            if (c >= 0 && c < text_columns)
-                cells[c] += std::memcmp(pixel_at(p, x, y), pixel_at(p, x - 1, y), 3) != 0;
+            if (c < 0 || c >= text_columns)
+                continue;
+            const unsigned char *a = pixel_at(p, x, y), *b = pixel_at(p, x - 1, y);
+            int d = 0;
+            for (int k = 0; k < 3; k++)
+                d += (a[k] - b[k]) * (a[k] - b[k]);
+            cells[c] += d > change_distance;
         }
+        strip best{r, 0};
+        long long best_changes = -1;
         for (int c = 0; c + strip_columns <= text_columns; c++) {
             long long changes = 0;
             for (int i = c; i < c + strip_columns; i++)
@@ -130,8 +143,18 @@ strip busiest_strip(const picture &p, const geometry &g)
                 best_changes = changes;
             }
         }
+        rows.push_back({-best_changes, best});
     }
-    return best;
+    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<strip> found;
+    for (int i = 0; i < count && i < static_cast<int>(rows.size()); i++)
+        found.push_back(rows[static_cast<std::size_t>(i)].second);
+    return found;
+}
+
+strip busiest_strip(const picture &p, const geometry &g)
+{
+    return busiest_strips(p, g, 1).front();
 }
 
 // The colours of the estimate's text area, most frequent first.
@@ -163,9 +186,9 @@ double try_strip(fitter &fit, const strip &where)
     return samples > 0 ? error / samples : -1;
 }
 
-// The background and set that draw the busiest strip best, of the commonest colours; a near
+// The background and set that draw the busiest strips best, of the commonest colours; a near
 // tie goes to the commoner colour, then the first set.
-void choose_background(fitter &fit, const strip &where, int &set, int &background)
+void choose_background(fitter &fit, const std::vector<strip> &strips, int &set, int &background)
 {
     const std::vector<int> order = common_colours(fit);
     double best = -1;
@@ -173,10 +196,11 @@ void choose_background(fitter &fit, const strip &where, int &set, int &backgroun
     for (int i = 0; i < static_cast<int>(order.size()) && i < background_tries; i++)
         for (int s = 0; s < 2; s++) {
             double error = 0;
-            for (int c = where.column; c < where.column + strip_columns; c++) {
-                residual_of(fit, c, where.row, res);
-                error += choose_cell(fit, res, c, where.row, s, order[i]).error;
-            }
+            for (const strip &where : strips)
+                for (int c = where.column; c < where.column + strip_columns; c++) {
+                    residual_of(fit, c, where.row, res);
+                    error += choose_cell(fit, res, c, where.row, s, order[i]).error;
+                }
             if (best < 0 || error < best * (1 - 1e-3) - 1) {
                 best = error;
                 set = s;
@@ -315,30 +339,78 @@ std::vector<geometry> candidate_geometries(const picture &p, const picture_colou
     return found;
 }
 
-recovered_screen fill_screen(fitter &fit, int set, int background)
+// The cells of a resized JPEG decided again by the file's coefficients, each among the
+// drawings the resampling ranks best for it.
+void refine_with_file(fitter &fit, const jpeg_blocks &jpeg, const picture_colours &shown, int set, int background,
+                      std::vector<unsigned char> &codes, std::vector<unsigned char> &colours,
+                      std::vector<cell_verdict> &verdicts)
+{
+    const geometry &g = fit.shape;
+    canvas_screen canvas;
+    canvas.scale = 0;
+    canvas.across = &fit.across;
+    canvas.down = &fit.down;
+    canvas.width = g.width;
+    canvas.height = g.height;
+    canvas.pixels = fit.image;
+    canvas.left = g.left;
+    canvas.top = g.top;
+    canvas.rows = g.rows;
+    canvas.glyphs = &fit.font->sets[set];
+    canvas.background = background;
+    for (int c = 0; c < c64_colors; c++)
+        for (int k = 0; k < 3; k++)
+            canvas.rgb[c][k] = static_cast<unsigned char>(std::lround(shown.rgb[c][k]));
+    std::vector<std::vector<cell_candidate>> candidates(codes.size());
+    cell_residual res;
+    for (std::size_t i = 0; i < codes.size(); i++) {
+        const int column = static_cast<int>(i % text_columns), row = static_cast<int>(i / text_columns);
+        residual_of(fit, column, row, res);
+        const cell_choice choice = choose_cell(fit, res, column, row, set, background, cell_choice::most_runners);
+        for (int r = 0; r < choice.runners; r++)
+            candidates[i].push_back({choice.runner_code[r], choice.runner_colour[r]});
+        // the best glyph in every colour: chroma, subsampled and smeared, ranks colours worst
+        for (int colour = 0; colour < c64_colors; colour++)
+            if (colour != background && colour != choice.colour && fit.font->sets[set].masks[choice.code] != 0)
+                candidates[i].push_back({choice.code, colour});
+    }
+    if (refine_with_jpeg(jpeg, canvas, codes, colours, candidates, verdicts))
+        fit.image = canvas.pixels;
+}
+
+recovered_screen fill_screen(fitter &fit, int set, int background, const jpeg_blocks *jpeg,
+                             const picture_colours &shown)
 {
     recovered_screen screen;
     const geometry &g = fit.shape;
     const int cells = g.rows * text_columns;
     sweeper s = make_sweeper(0, g.rows);
     settle(fit, s, set, background);
-    screen.codes.resize(cells);
-    screen.colors.resize(cells);
-    int fitting = 0;
+    std::vector<unsigned char> codes(static_cast<std::size_t>(cells)), colours(static_cast<std::size_t>(cells));
+    std::vector<cell_verdict> verdicts(static_cast<std::size_t>(cells));
     for (int i = 0; i < cells; i++) {
         const cell_choice &choice = s.choices[static_cast<std::size_t>(i)];
-        const bool fitting_cell = fits(fit, choice, i % text_columns, i / text_columns);
-        fitting += fitting_cell;
-        screen.misfit += !fitting_cell;
-        screen.inexact += !fitting_cell || !distinct(choice);
-        screen.codes[i] = static_cast<unsigned char>(choice.code);
-        int colour = choice.colour;
-        // A blank cell's colour cannot show: it takes the colour of the cell to its left.
-        if (choice.code == blank_code)
-            colour = i % text_columns > 0 ? screen.colors[i - 1] : blank_first_colour;
-        screen.colors[i] = static_cast<unsigned char>(colour);
+        codes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(choice.code);
+        colours[static_cast<std::size_t>(i)] = static_cast<unsigned char>(choice.colour);
+        verdicts[static_cast<std::size_t>(i)] = !fits(fit, choice, i % text_columns, i / text_columns)
+                                                     ? cell_verdict::misfit
+                                                 : !distinct(choice) ? cell_verdict::uncertain
+                                                                     : cell_verdict::certain;
     }
-    screen.is_screen = fitting >= screen_cell_share * cells;
+    if (jpeg != nullptr)
+        refine_with_file(fit, *jpeg, shown, set, background, codes, colours, verdicts);
+    screen.codes = codes;
+    screen.colors = colours;
+    const glyph_set &glyphs = fit.font->sets[set];
+    for (int i = 0; i < cells; i++) {
+        const cell_verdict verdict = verdicts[static_cast<std::size_t>(i)];
+        screen.misfit += verdict == cell_verdict::misfit;
+        screen.inexact += verdict != cell_verdict::certain;
+        // A blank cell's colour cannot show: it takes the colour of the cell to its left.
+        if (glyphs.blank >= 0 && glyphs.masks[screen.codes[i]] == 0)
+            screen.colors[i] = i % text_columns > 0 ? screen.colors[i - 1] : blank_first_colour;
+    }
+    screen.is_screen = cells - screen.misfit >= screen_cell_share * cells;
     screen_layout &layout = screen.layout;
     layout.palette = fit.palette;
     layout.scale = 0;
@@ -355,15 +427,18 @@ recovered_screen fill_screen(fitter &fit, int set, int background)
     return screen;
 }
 
-// The screen as one kernel reads it, with the background and set that draw the strip best.
+// The screen as one kernel reads it, with the background and set that draw the busiest strips
+// best.
 recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, const picture_colours &palette,
-                           int kernel_index, const std::vector<unsigned char> &estimate, const strip &where)
+                           int kernel_index, const std::vector<unsigned char> &estimate,
+                           const std::vector<strip> &strips, const jpeg_blocks *jpeg, const picture_colours &shown)
 {
     make_fitter(fit, source, shape, palette, kernel_index, estimate);
-    try_strip(fit, where);
+    for (const strip &where : strips)
+        try_strip(fit, where);
     int set = 0, background = 0;
-    choose_background(fit, where, set, background);
-    return fill_screen(fit, set, background);
+    choose_background(fit, strips, set, background);
+    return fill_screen(fit, set, background, jpeg, shown);
 }
 
 int fitting_cells(const recovered_screen &screen)
@@ -371,17 +446,58 @@ int fitting_cells(const recovered_screen &screen)
     return screen.is_screen ? static_cast<int>(screen.codes.size()) - screen.inexact : -1;
 }
 
+
+// A JPEG's colours as luma and chroma, the chroma weighed less: the encoder keeps luma pixel
+// by pixel but chroma at half the size, and a resampled edge smears it further.
+void weigh_chroma(const unsigned char *rgb, unsigned char *out)
+{
+    const double r = rgb[0], g = rgb[1], b = rgb[2];
+    const double values[3] = {0.299 * r + 0.587 * g + 0.114 * b,
+                              128 + jpeg_chroma_weight * (-0.168735892 * r - 0.331264108 * g + 0.5 * b),
+                              128 + jpeg_chroma_weight * (0.5 * r - 0.418687589 * g - 0.081312411 * b)};
+    for (int k = 0; k < 3; k++)
+        out[k] = static_cast<unsigned char>(std::lround(std::clamp(values[k], 0.0, 255.0)));
+}
+
+picture chroma_weighed(const picture &source)
+{
+    picture out{source.width, source.height, std::vector<unsigned char>(source.rgb.size())};
+    for (std::size_t i = 0; i < source.rgb.size(); i += 3)
+        weigh_chroma(&source.rgb[i], &out.rgb[i]);
+    return out;
+}
+
+picture_colours chroma_weighed(const picture_colours &colours)
+{
+    picture_colours out = colours;
+    for (int c = 0; c < c64_colors; c++) {
+        unsigned char rgb[3], weighed[3];
+        for (int k = 0; k < 3; k++)
+            rgb[k] = static_cast<unsigned char>(std::lround(colours.rgb[c][k]));
+        weigh_chroma(rgb, weighed);
+        for (int k = 0; k < 3; k++)
+            out.rgb[c][k] = weighed[k];
+    }
+    return out;
+}
+
 }  // namespace
 
-recovered_screen recover_resized(const picture &source)
+recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
 {
     recovered_screen none;
-    if (static_cast<long long>(source.width) * source.height > max_pixels)
+    if (static_cast<long long>(picture_file.width) * picture_file.height > max_pixels)
         return none;
-    const int chosen = pure_palette(source);
+    const int chosen = pure_palette(picture_file);
     if (chosen < 0)
         return none;
-    const picture_colours palette = colours_of(source, chosen);
+    const jpeg_blocks *jpeg = file != nullptr ? jpeg_source_blocks(*file) : nullptr;
+    // a JPEG's encoder saw the palette's own colours, whatever its smear makes of flat areas
+    const picture_colours colours = jpeg != nullptr ? palette_colours(chosen) : colours_of(picture_file, chosen);
+    // a JPEG is fitted in luma and lighter chroma; its cells are then decided in its own terms
+    const picture weighed = jpeg != nullptr ? chroma_weighed(picture_file) : picture();
+    const picture &source = jpeg != nullptr ? weighed : picture_file;
+    const picture_colours palette = jpeg != nullptr ? chroma_weighed(colours) : colours;
     // A picture of palette colours only was resized by sampling: nearest first, else the
     // blends, a middling one first, then bilinear; each is judged on the busiest strip, and a
     // strip drawn cleanly ends the search.
@@ -431,17 +547,20 @@ recovered_screen recover_resized(const picture &source)
             ranked.push_back({error, kernel_order[k]});
         std::sort(ranked.begin(), ranked.end());
     }
-    if (ranked.front().first > strip_tolerance)
+    if (ranked.front().first > (jpeg != nullptr ? jpeg_strip_tolerance : strip_tolerance))
         return none;
     // when no strip is drawn cleanly (a thumbnail), the few best kernels each read the whole
     // screen, and the one that fits the most cells wins
     recovered_screen best;
     for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
-        if (i > 0 && ranked.front().first <= clean_strip)
-            break;
-        recovered_screen screen = read_with(fit, source, shape, palette, ranked[i].second, estimate, where);
+        if (i > 0 && (ranked.front().first <= clean_strip || jpeg != nullptr))
+            break;  // a JPEG is never clean: its strip chose the kernel
+        recovered_screen screen = read_with(fit, source, shape, palette, ranked[i].second, estimate,
+                                            busiest_strips(source, shape, background_strips), jpeg, colours);
         if (fitting_cells(screen) > fitting_cells(best))
             best = std::move(screen);
+        else if (!best.is_screen)
+            keep_likelier(best, screen);
     }
     return best;
 }
@@ -457,7 +576,7 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
     fitter fit;
     const picture_colours colours = colours_of(source, layout.palette);
     make_fitter(fit, source, shape, colours, layout.resample, first_estimate(source, shape, colours));
-    recovered_screen screen = fill_screen(fit, layout.charset, layout.background);
+    recovered_screen screen = fill_screen(fit, layout.charset, layout.background, nullptr, colours);
     screen.is_screen = true;
     return screen;
 }

@@ -8,7 +8,7 @@
 
 // The layout, resampling and cells of a resized picture of a text screen; is_screen false when
 // none fits.
-recovered_screen recover_resized(const picture &source);
+recovered_screen recover_resized(const picture &source, jpeg_source *jpeg = nullptr);
 
 // A later frame of the same animation, with the first frame's layout and resampling.
 recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout);
