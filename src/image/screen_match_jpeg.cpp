@@ -31,11 +31,14 @@ constexpr double exact_tie = 1e-3;       // mismatch this near the best's: as go
 constexpr double loose_tie = 0.25;
 constexpr double tie_distance = 0.5;     // and distance this near: an uncertain cell
 constexpr double neighbour_tie_distance = 2;  // or this near, next to an uncertain cell
-constexpr double fit_mismatch = 2;       // mismatch above this: no drawing fits the cell
+constexpr double fit_mismatch = 2;       // mismatch above this: no drawing fits the cell,
+constexpr double fit_blocks = 8;         // of so many blocks (more: more)
 constexpr double loose_slack = 0.5;      // what another encoder's DCT may differ by, in
                                          // coefficient units (see block_error)
 constexpr double resampled_slack = 1.5;  // and a resampled picture drawn again, rounded twice
 constexpr std::size_t quick_drawings = 3;  // of a resampled cell's, tried before the rest
+constexpr double faint_luma = 24;        // luma between a glyph's colour and the background
+                                         // below which its shape lives in chroma alone
 constexpr double quick_fit = 0.05;       // mismatch of the best of them that ends the search
 
 // The palette's colours as the encoder converts them, component by component: in whole
@@ -578,9 +581,10 @@ double rival_margin(const std::vector<drawing> &tried, const drawing &best)
 
 // A cell is certain when its drawing fits (exactly, where the encoder is known) and no rival
 // lies about as near.
-cell_verdict verdict_of(const jpeg_search &s, const drawing &best, double margin)
+cell_verdict verdict_of(const jpeg_search &s, const drawing &best, double margin, std::size_t blocks)
 {
-    if (best.mismatch > fit_mismatch)
+    // the rounding a drawing is off by adds up over the blocks a cell reaches
+    if (best.mismatch > fit_mismatch * std::max<double>(1, static_cast<double>(blocks) / fit_blocks))
         return cell_verdict::misfit;
     if ((s.exact && best.mismatch > exact_tie) || margin < tie_distance)
         return cell_verdict::uncertain;
@@ -649,7 +653,8 @@ void choose_passes(jpeg_search &s)
     synthesize(s, 0, 0, file.width, file.height);
 }
 
-bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen)
+// The search over the file and the canvas, nothing drawn yet; false when they do not fit.
+bool prepare_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen)
 {
     s.file = &file;
     s.screen = &screen;
@@ -674,12 +679,18 @@ bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen
     for (int u = 0; u < 8; u++)
         for (int x = 0; x < 8; x++)
             s.basis[u][x] = (u == 0 ? std::sqrt(0.125) : 0.5) * std::cos((2 * x + 1) * u * 3.14159265358979323846 / 16);
-    for (std::size_t k = 0; k < file.components.size(); k++)
-        s.divisors[k] = make_divisors(dct_method::accurate, file.components[k].quant);
-    if (screen.scale == 0) {
+    use_method(s, dct_method::accurate);
+    if (screen.scale == 0)
         s.synth.resize(static_cast<std::size_t>(file.width) * file.height * 3);
+    return true;
+}
+
+bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen)
+{
+    if (!prepare_search(s, file, screen))
+        return false;
+    if (screen.scale == 0)
         choose_passes(s);
-    }
     use_method(s, choose_method(s));
     return true;
 }
@@ -814,7 +825,7 @@ bool decide_cell(cell_search &c, int i)
             add_drawing(tried, d.code, d.colour);
     }
     c.margins[at] = rival_margin(tried, *best);
-    (*c.verdicts)[at] = verdict_of(c.s, *best, c.margins[at]);
+    (*c.verdicts)[at] = verdict_of(c.s, *best, c.margins[at], blocks.size());
     return settle_cell(c, i, *best, blocks);
 }
 
@@ -878,15 +889,17 @@ std::vector<int> block_neighbours(const cell_search &c, int i)
 // Cell i against every glyph in every colour: where the file's ranking misleads (a block of
 // such contrast that the fast DCT's lanes wrapped holds coefficients nothing near the truth
 // ranks near). Whether it changed.
-bool decide_exhaustively(cell_search &c, int i)
+// With `only` 0-15, the glyphs in that colour alone.
+bool decide_exhaustively(cell_search &c, int i, int only = -1)
 {
     const glyph_set &set = *c.s.screen->glyphs;
     const std::vector<block_at> blocks = cell_blocks(c, i);
     std::vector<drawing> tried;
+    add_drawing(tried, (*c.codes)[static_cast<std::size_t>(i)], (*c.colours)[static_cast<std::size_t>(i)]);
     add_drawing(tried, blank_code_of(set), c.s.screen->background);
     for (int code : set.shapes)
         for (int colour = 0; colour < 16; colour++)
-            if (colour != c.s.screen->background)
+            if (colour != c.s.screen->background && (only < 0 || colour == only))
                 add_drawing(tried, code, colour);
     for (drawing &d : tried) {
         draw_cell(c, i, d.code, d.colour);
@@ -897,7 +910,8 @@ bool decide_exhaustively(cell_search &c, int i)
         if (better(c.s, d, *best))
             best = &d;
     c.margins[static_cast<std::size_t>(i)] = rival_margin(tried, *best);
-    (*c.verdicts)[static_cast<std::size_t>(i)] = verdict_of(c.s, *best, c.margins[static_cast<std::size_t>(i)]);
+    (*c.verdicts)[static_cast<std::size_t>(i)] =
+        verdict_of(c.s, *best, c.margins[static_cast<std::size_t>(i)], blocks.size());
     return settle_cell(c, i, *best, blocks);
 }
 
@@ -968,6 +982,38 @@ bool restart_cluster(cell_search &c, const std::vector<int> &cluster)
 
 }  // namespace
 
+double jpeg_mismatch(const jpeg_blocks &file, canvas_screen &screen, int x0, int y0, int x1, int y1)
+{
+    jpeg_search s;
+    if (!prepare_search(s, file, screen))
+        return -1;
+    // the blocks wholly inside, and the pixels they cover drawn (every way the resampler may
+    // have made its passes); the least mismatch of any DCT
+    const std::vector<block_at> touched = blocks_of(s, x0, y0, x1 - x0, y1 - y0);
+    std::vector<block_at> inside;
+    for (const block_at &b : touched) {
+        const int w = 8 * s.sub_x[b.component], h = 8 * s.sub_y[b.component];
+        if (b.x * w >= x0 && b.y * h >= y0 && (b.x + 1) * w <= x1 && (b.y + 1) * h <= y1)
+            inside.push_back(b);
+    }
+    double least = -1;
+    for (int way = 0; way < (screen.scale == 0 ? 3 : 1); way++) {
+        s.down_first = way == 1;
+        s.round_between = way == 2;
+        if (screen.scale == 0)
+            synthesize(s, x0, y0, x1, y1);
+        for (int m = 0; m < dct_method_count; m++) {
+            use_method(s, static_cast<dct_method>(m));
+            double mismatch = 0, distance = 0;
+            for (const block_at &b : inside)
+                block_error(s, b, mismatch, distance, screen.scale == 0 ? resampled_slack : loose_slack);
+            if (least < 0 || mismatch < least)
+                least = mismatch;
+        }
+    }
+    return least;
+}
+
 bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vector<unsigned char> &codes,
                       std::vector<unsigned char> &colours,
                       const std::vector<std::vector<cell_candidate>> &candidates,
@@ -1025,6 +1071,16 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
         if (!any)
             break;
     }
+    // a glyph in a colour about as bright as the background shows its shape only in chroma,
+    // which a resampled JPEG keeps smeared: its cell is tried against every glyph in its colour
+    if (screen.scale == 0)
+        for (int i = 0; i < cells; i++) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const int colour = colours[at];
+            if (screen.glyphs->masks[codes[at]] != 0 &&
+                std::fabs(c.s.colours.exact[colour][0] - c.s.colours.exact[screen.background][0]) < faint_luma)
+                decide_exhaustively(c, i, colour);
+        }
     // the last changes left their neighbours judged against what was there before: those are
     // decided again, and one still behind keeps its drawing but not its certainty
     for (int sweep = 0; sweep < max_sweeps; sweep++) {

@@ -38,6 +38,11 @@ struct cell_candidate {
     int code, colour;
 };
 
+// How far the file's blocks that lie wholly inside picture pixels [x0, x1) x [y0, y1) are from
+// the canvas as it stands (under the DCT and the resampler's passes that fit them best); -1
+// when the file does not fit the canvas.
+double jpeg_mismatch(const jpeg_blocks &file, canvas_screen &screen, int x0, int y0, int x1, int y1);
+
 // Decides every cell again against the file's coefficients, starting from the drawings in
 // `codes` and `colours` (40 x rows) and `screen.pixels`, which must show them; `candidates`
 // holds, per cell, drawings worth trying besides those the file's own terms rank high. Writes

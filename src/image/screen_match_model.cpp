@@ -21,7 +21,7 @@ namespace {
 constexpr long long calibration_samples = 50000;  // pixels looked at, at most
 constexpr double tie_margin = 0.03;    // a nearest-neighbour sample this near a pixel edge may
                                        // have gone either way: it is not compared
-constexpr double fit_tolerance = 2 * 2;     // mean squared error a sample of a fitting cell
+constexpr double fit_tolerance = 2 * 2;     // mean squared error a sample of a fitting cell, at least
 constexpr double distinct_margin = 48;      // squared error between the best and the next
                                             // drawing of a cell that tells them apart
 
@@ -69,18 +69,55 @@ constexpr kernel kernels[] = {
 };
 static_assert(sizeof kernels / sizeof kernels[0] == kernel_count);
 
-axis_map make_axis(int source, int target, int kernel_index)
+// The axis followed by a box of three picture pixels (two at the edges): each pixel's weights
+// the mean of its own and its neighbours'.
+axis_map box_axis(const axis_map &in)
+{
+    const int target = static_cast<int>(in.first.size());
+    axis_map out;
+    out.first.resize(target);
+    out.count.resize(target);
+    out.at.resize(target);
+    out.reach_first = in.reach_first;
+    out.reach_last = in.reach_last;
+    std::fill(out.reach_first.begin(), out.reach_first.end(), target);
+    std::fill(out.reach_last.begin(), out.reach_last.end(), -1);
+    for (int p = 0; p < target; p++) {
+        const int low = std::max(0, p - 1), high = std::min(target - 1, p + 1);
+        int first = -1, last = -1;
+        for (int q = low; q <= high; q++)
+            if (in.count[q] > 0) {
+                first = first < 0 ? in.first[q] : std::min(first, in.first[q]);
+                last = std::max(last, in.first[q] + in.count[q] - 1);
+            }
+        out.at[p] = static_cast<int>(out.weights.size());
+        out.first[p] = std::max(first, 0);
+        out.count[p] = first < 0 ? 0 : last - first + 1;
+        out.weights.resize(out.weights.size() + static_cast<std::size_t>(out.count[p]), 0.0);
+        for (int q = low; q <= high; q++)
+            for (int i = 0; i < in.count[q]; i++)
+                out.weights[static_cast<std::size_t>(out.at[p] + in.first[q] + i - first)] +=
+                    in.weights[static_cast<std::size_t>(in.at[q] + i)] / (high - low + 1);
+    }
+    return out;
+}
+
+axis_map make_axis(int c64_source, int target, int resampling)
 {
     axis_map axis;
+    const int kernel_index = kernel_of(resampling), prescale = prescale_of(resampling);
     const kernel &k = kernels[kernel_index];
+    // a screenshot drawn at a whole scale first is resampled from that: the weights over its
+    // pixels, folded back onto the C64 pixels each repeats
+    const int source = c64_source * prescale;
     const double step = static_cast<double>(source) / target;
     const double spread = std::max(step, 1.0);  // reductions widen the kernel
     const double support = k.support * spread;
     axis.first.resize(target);
     axis.count.resize(target);
     axis.at.resize(target);
-    axis.reach_first.assign(source, target);
-    axis.reach_last.assign(source, -1);
+    axis.reach_first.assign(c64_source, target);
+    axis.reach_last.assign(c64_source, -1);
     for (int p = 0; p < target; p++) {
         const double centre = (p + 0.5) * step;
         axis.at[p] = static_cast<int>(axis.weights.size());
@@ -103,17 +140,23 @@ axis_map make_axis(int source, int target, int kernel_index)
             double sum = 0;
             for (int j = low; j < high; j++)
                 sum += k.weight((j - centre + 0.5) / spread);
-            axis.first[p] = low;
-            axis.count[p] = sum != 0 ? high - low : 0;
+            axis.first[p] = low / prescale;
+            axis.count[p] = sum != 0 ? (high - 1) / prescale - low / prescale + 1 : 0;
+            const std::size_t at = axis.weights.size();
+            axis.weights.resize(at + static_cast<std::size_t>(axis.count[p]), 0.0);
             for (int j = low; j < high && sum != 0; j++)
-                axis.weights.push_back(k.weight((j - centre + 0.5) / spread) / sum);
+                axis.weights[at + static_cast<std::size_t>(j / prescale - low / prescale)] +=
+                    k.weight((j - centre + 0.5) / spread) / sum;
         }
+    }
+    if (blurred(resampling))
+        axis = box_axis(axis);
+    for (int p = 0; p < target; p++)
         for (int i = 0; i < axis.count[p]; i++) {
             const int j = axis.first[p] + i;
             axis.reach_first[j] = std::min(axis.reach_first[j], p);
             axis.reach_last[j] = std::max(axis.reach_last[j], p);
         }
-    }
     return axis;
 }
 
@@ -307,9 +350,10 @@ std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, c
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
 void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
-                 int kernel_index, const std::vector<unsigned char> &estimate)
+                 int kernel_index, const std::vector<unsigned char> &estimate, double noise)
 {
     fit.source = &source;
+    fit.tolerance = std::max(fit_tolerance, noise);
     fit.font = &screen_font_in_force();
     fit.shape = shape;
     fit.palette = colours.palette;
@@ -317,8 +361,12 @@ void make_fitter(fitter &fit, const picture &source, const geometry &shape, cons
     std::memcpy(fit.rgb, colours.rgb, sizeof fit.rgb);
     fit.across = make_axis(shape.width, source.width, kernel_index);
     fit.down = make_axis(shape.height, source.height, kernel_index);
-    const double spread = std::max(1.0, static_cast<double>(shape.width) / source.width);
-    fit.reach = static_cast<int>(std::ceil((kernels[kernel_index].support * spread + 1) / cell_pixels));
+    // cells whose pixels share picture pixels: as far as a picture pixel's weights spread
+    int span = 1;
+    for (const axis_map *axis : {&fit.across, &fit.down})
+        for (int count : axis->count)
+            span = std::max(span, count);
+    fit.reach = (span / 2 + 1 + cell_pixels - 1) / cell_pixels;
     fit.row_grams.clear();
     for (int r = 0; r < shape.rows; r++)
         fit.row_grams.push_back(gram_of(fit.down, shape.top + r * cell_pixels));
@@ -596,7 +644,7 @@ double clamped_error(const fitter &fit, int column, int row, bool across_first)
 // account when that makes it smaller: the squared error the model explains.
 double least_error(const fitter &fit, const cell_choice &choice, int column, int row)
 {
-    const double allowed = fit_tolerance * static_cast<double>(choice.samples);
+    const double allowed = fit.tolerance * static_cast<double>(choice.samples);
     if (choice.error <= allowed)
         return choice.error;
     return std::min({choice.error, clamped_error(fit, column, row, true), clamped_error(fit, column, row, false)});
@@ -605,12 +653,37 @@ double least_error(const fitter &fit, const cell_choice &choice, int column, int
 // Whether the cell's drawing (in the estimate) shows the picture within the tolerance.
 bool fits(const fitter &fit, const cell_choice &choice, int column, int row)
 {
-    return choice.samples > 0 && least_error(fit, choice, column, row) <= fit_tolerance * choice.samples;
+    return choice.samples > 0 && least_error(fit, choice, column, row) <= fit.tolerance * choice.samples;
 }
 
 bool distinct(const cell_choice &choice)
 {
     return choice.next - choice.error >= distinct_margin;
+}
+
+picture box_blurred(const picture &p)
+{
+    picture across{p.width, p.height, std::vector<unsigned char>(p.rgb.size())}, out = across;
+    const auto blur = [](const picture &in, picture &to, bool horizontal) {
+        const int length = horizontal ? in.width : in.height;
+        for (int y = 0; y < in.height; y++)
+            for (int x = 0; x < in.width; x++) {
+                const int at = horizontal ? x : y, low = std::max(0, at - 1), high = std::min(length - 1, at + 1);
+                int sum[3] = {0, 0, 0};
+                for (int q = low; q <= high; q++) {
+                    const unsigned char *pixel = pixel_at(in, horizontal ? q : x, horizontal ? y : q);
+                    for (int k = 0; k < 3; k++)
+                        sum[k] += pixel[k];
+                }
+                unsigned char *target = &to.rgb[(static_cast<std::size_t>(y) * in.width + x) * 3];
+                const int n = high - low + 1;
+                for (int k = 0; k < 3; k++)
+                    target[k] = static_cast<unsigned char>((sum[k] + n / 2) / n);
+            }
+    };
+    blur(p, across, true);
+    blur(across, out, false);
+    return out;
 }
 
 }  // namespace resized_screen

@@ -26,6 +26,24 @@ constexpr int nearest_kernel = 0;
 constexpr int bilinear_kernel = 1;
 constexpr int first_guess_kernel = 2;  // a blend between the sharpest and the softest
 
+// A resampling: a kernel, applied to the screen as it stands or to the screen drawn at a whole
+// scale first (an emulator's 2x screenshot shrunk to 75 %), and perhaps a 3 x 3 box blur after
+// it, in which a picture dithered to few colours (a GIF) is compared blurred the same way; as
+// one index.
+constexpr int max_prescale = 2;
+constexpr int resampling_count = kernel_count * max_prescale * 2;
+constexpr int kernel_of(int resampling) { return resampling % kernel_count; }
+constexpr int prescale_of(int resampling) { return resampling / kernel_count % max_prescale + 1; }
+constexpr bool blurred(int resampling) { return resampling >= kernel_count * max_prescale; }
+constexpr int resampling_of(int kernel, int prescale, bool blur = false)
+{
+    return kernel + kernel_count * (prescale - 1) + (blur ? kernel_count * max_prescale : 0);
+}
+
+// The picture blurred as a blurred resampling compares it: each pixel the mean of the 3 x 3
+// pixels around it that lie in the picture.
+picture box_blurred(const picture &p);
+
 // One axis of the resampling: each picture pixel's weights over a span of source pixels, and
 // for each source pixel the picture pixels it reaches.
 struct axis_map {
@@ -69,7 +87,8 @@ struct fitter {
     const screen_font *font;  // the glyphs cells are drawn with
     geometry shape;
     int palette;
-    int kernel_index;
+    int kernel_index;  // the resampling (see resampling_of)
+    double tolerance;  // mean squared error a sample of a cell that fits
     int reach;  // cells around a cell whose pixels its picture pixels may show
     double rgb[c64_colors][3];
     axis_map across, down;
@@ -97,9 +116,10 @@ picture_colours palette_colours(int palette);
 // centre; the border in its colour.
 std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, const picture_colours &colours);
 
-// The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
+// The fitter of one geometry and kernel, starting from `estimate` (first_estimate's); `noise`,
+// the mean squared error a sample of the picture shows beyond the model (a dithered one's).
 void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
-                 int kernel_index, const std::vector<unsigned char> &estimate);
+                 int kernel_index, const std::vector<unsigned char> &estimate, double noise = 0);
 
 // What the picture shows of one cell once the rest of the estimate is taken away: the residual
 // through the resampling's transpose, per source pixel of the cell and channel, its energy and

@@ -33,6 +33,12 @@ constexpr int change_distance = 12 * 12;    // squared distance of neighbouring 
 constexpr double strip_tolerance = 12 * 12; // mean squared error a sample of the best strip
 constexpr double jpeg_strip_tolerance = 40 * 40;  // of a JPEG's, whose colours are subsampled
 constexpr double jpeg_chroma_weight = 0.3;        // of a JPEG's chroma against its luma
+constexpr double edge_distance = 16 * 16;   // a border pixel this near its colour, dithered or not
+constexpr double edge_noise = 0.01;         // border pixels at the picture's edge that may differ
+constexpr double jpeg_kernel_share = 2;     // kernels within this factor of the best strip
+                                            // that a JPEG's coefficients judge
+constexpr double dither_gain = 0.5;  // a blurred strip this much better: the picture is dithered
+constexpr double dither_noise = 20;  // times a dithered strip's error that a fitting cell may err
 constexpr double clean_strip = 2;           // of a strip read with the right kernel
 constexpr std::size_t shape_kernels = 2;    // kernels each geometry is judged with
 constexpr std::size_t kernel_rereads = 3;   // kernels that read the whole screen when no strip
@@ -292,14 +298,14 @@ std::vector<geometry> candidate_geometries(const picture &p, const picture_colou
     for (int x = 0; x < p.width; x++)
         for (int y : {0, p.height - 1}) {
             ring++;
-            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= pure_distance;
+            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= edge_distance;
         }
     for (int y = 0; y < p.height; y++)
         for (int x : {0, p.width - 1}) {
             ring++;
-            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= pure_distance;
+            in_colour += squared(pixel_at(p, x, y), rgb[border]) <= edge_distance;
         }
-    if (in_colour < ring) {
+    if (in_colour < (1 - edge_noise) * static_cast<double>(ring)) {
         add(0, 0, 0, 0, -1);
         return found;
     }
@@ -309,7 +315,7 @@ std::vector<geometry> candidate_geometries(const picture &p, const picture_colou
     add(0, 0, 0, 0, -1);
     // the inner edge: the box of the pixels that are not the border's colour
     int left = p.width, right = -1, top = p.height, bottom = -1;
-    const auto other = [&](int x, int y) { return squared(pixel_at(p, x, y), rgb[border]) > 4 * 4; };
+    const auto other = [&](int x, int y) { return squared(pixel_at(p, x, y), rgb[border]) > edge_distance; };
     for (int y = 0; y < p.height; y++) {
         int x = 0;
         while (x < p.width && !other(x, y))
@@ -339,11 +345,8 @@ std::vector<geometry> candidate_geometries(const picture &p, const picture_colou
     return found;
 }
 
-// The cells of a resized JPEG decided again by the file's coefficients, each among the
-// drawings the resampling ranks best for it.
-void refine_with_file(fitter &fit, const jpeg_blocks &jpeg, const picture_colours &shown, int set, int background,
-                      std::vector<unsigned char> &codes, std::vector<unsigned char> &colours,
-                      std::vector<cell_verdict> &verdicts)
+// The canvas of a JPEG's cells as the fitter's estimate draws them, in the colours the encoder saw.
+canvas_screen canvas_of(const fitter &fit, const picture_colours &shown, int set, int background)
 {
     const geometry &g = fit.shape;
     canvas_screen canvas;
@@ -361,6 +364,32 @@ void refine_with_file(fitter &fit, const jpeg_blocks &jpeg, const picture_colour
     for (int c = 0; c < c64_colors; c++)
         for (int k = 0; k < 3; k++)
             canvas.rgb[c][k] = static_cast<unsigned char>(std::lround(shown.rgb[c][k]));
+    return canvas;
+}
+
+// How far a JPEG's blocks over a settled strip lie from the estimate (its rows but the ends,
+// which see the rough estimate beyond): the file's own judgement of a kernel, which its smear
+// leaves the pixels too noisy to give.
+double strip_mismatch(const fitter &fit, const jpeg_blocks &jpeg, const picture_colours &shown, const strip &where)
+{
+    canvas_screen canvas = canvas_of(fit, shown, 0, 0);
+    const geometry &g = fit.shape;
+    const double sx = static_cast<double>(fit.source->width) / g.width, sy = static_cast<double>(fit.source->height) / g.height;
+    const int x0 = static_cast<int>(std::ceil((g.left + (where.column + 1) * cell_pixels) * sx));
+    const int x1 = static_cast<int>((g.left + (where.column + strip_columns - 1) * cell_pixels) * sx);
+    const int first = std::max(0, where.row - 1), last = std::min(g.rows - 1, where.row + 1);
+    const int y0 = static_cast<int>(std::ceil((g.top + first * cell_pixels) * sy));
+    const int y1 = static_cast<int>((g.top + (last + 1) * cell_pixels) * sy);
+    return jpeg_mismatch(jpeg, canvas, x0, y0, x1, y1);
+}
+
+// The cells of a resized JPEG decided again by the file's coefficients, each among the
+// drawings the resampling ranks best for it.
+void refine_with_file(fitter &fit, const jpeg_blocks &jpeg, const picture_colours &shown, int set, int background,
+                      std::vector<unsigned char> &codes, std::vector<unsigned char> &colours,
+                      std::vector<cell_verdict> &verdicts)
+{
+    canvas_screen canvas = canvas_of(fit, shown, set, background);
     std::vector<std::vector<cell_candidate>> candidates(codes.size());
     cell_residual res;
     for (std::size_t i = 0; i < codes.size(); i++) {
@@ -431,9 +460,10 @@ recovered_screen fill_screen(fitter &fit, int set, int background, const jpeg_bl
 // best.
 recovered_screen read_with(fitter &fit, const picture &source, const geometry &shape, const picture_colours &palette,
                            int kernel_index, const std::vector<unsigned char> &estimate,
-                           const std::vector<strip> &strips, const jpeg_blocks *jpeg, const picture_colours &shown)
+                           const std::vector<strip> &strips, const jpeg_blocks *jpeg, const picture_colours &shown,
+                           double noise)
 {
-    make_fitter(fit, source, shape, palette, kernel_index, estimate);
+    make_fitter(fit, source, shape, palette, kernel_index, estimate, noise);
     for (const strip &where : strips)
         try_strip(fit, where);
     int set = 0, background = 0;
@@ -509,6 +539,12 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     for (int k = nearest_kernel + 1; k < kernel_count; k++)
         if (std::find(kernel_order.begin(), kernel_order.end(), k) == kernel_order.end())
             kernel_order.push_back(k);
+    // then the blends of a screenshot at twice the size, shrunk (at most to twice the screen's
+    // own size: any larger, it was enlarged, and the plain blends read it)
+    const std::size_t plain = kernel_order.size();
+    for (std::size_t k = 0; k < plain; k++)
+        if (kernel_order[k] != nearest_kernel)
+            kernel_order.push_back(resampling_of(kernel_order[k], 2));
     const std::vector<geometry> shapes = candidate_geometries(source, palette);
     // each geometry judged with the first kernels of the order, then the other kernels on the
     // best geometry, until a strip is drawn cleanly
@@ -541,12 +577,49 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     const geometry &shape = shapes[static_cast<std::size_t>(best_shape)];
     const strip where = busiest_strip(source, shape);
     for (std::size_t k = shape_kernels; k < kernel_order.size() && !clean(); k++) {
+        if (prescale_of(kernel_order[k]) > 1 && source.width >= max_prescale * shape.width)
+            continue;
         make_fitter(fit, source, shape, palette, kernel_order[k], estimate);
         const double error = try_strip(fit, where);
         if (error >= 0)
             ranked.push_back({error, kernel_order[k]});
         std::sort(ranked.begin(), ranked.end());
     }
+    // a JPEG's strip errs by its smear: of the kernels that draw it about as well, the file's
+    // coefficients choose
+    if (jpeg != nullptr) {
+        std::vector<std::pair<double, int>> judged;
+        for (std::size_t i = 0; i < ranked.size() && ranked[i].first <= jpeg_kernel_share * ranked.front().first; i++) {
+            make_fitter(fit, source, shape, palette, ranked[i].second, estimate);
+            try_strip(fit, where);
+            judged.push_back({strip_mismatch(fit, *jpeg, colours, where), ranked[i].second});
+        }
+        std::stable_sort(judged.begin(), judged.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<std::pair<double, int>> reordered;  // still by their strips' errors
+        for (const auto &[mismatch, kernel] : judged)
+            reordered.push_back(*std::find_if(ranked.begin(), ranked.end(), [&](const auto &r) { return r.second == kernel; }));
+        ranked = std::move(reordered);
+    }
+    // a picture dithered to few colours (a GIF) draws its strip with noise; compared blurred,
+    // with the resampling blurred alike, the noise averages out
+    picture blurred_source;
+    if (jpeg == nullptr && ranked.front().first > clean_strip) {
+        blurred_source = box_blurred(source);
+        std::vector<std::pair<double, int>> blurred_ranks;
+        for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
+            const int resampling = resampling_of(kernel_of(ranked[i].second), prescale_of(ranked[i].second), true);
+            make_fitter(fit, blurred_source, shape, palette, resampling, estimate);
+            const double error = try_strip(fit, where);
+            if (error >= 0 && error < dither_gain * ranked[i].first)
+                blurred_ranks.push_back({error, resampling});
+        }
+        std::sort(blurred_ranks.begin(), blurred_ranks.end());
+        if (!blurred_ranks.empty())
+            ranked = std::move(blurred_ranks);
+        else
+            blurred_source = picture();
+    }
+    const picture &read = blurred_source.rgb.empty() ? source : blurred_source;
     if (ranked.front().first > (jpeg != nullptr ? jpeg_strip_tolerance : strip_tolerance))
         return none;
     // when no strip is drawn cleanly (a thumbnail), the few best kernels each read the whole
@@ -555,8 +628,10 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
         if (i > 0 && (ranked.front().first <= clean_strip || jpeg != nullptr))
             break;  // a JPEG is never clean: its strip chose the kernel
-        recovered_screen screen = read_with(fit, source, shape, palette, ranked[i].second, estimate,
-                                            busiest_strips(source, shape, background_strips), jpeg, colours);
+        // a dithered picture's cells fit within a few times the noise its strip shows
+        const double noise = blurred(ranked[i].second) ? dither_noise * ranked[i].first : 0;
+        recovered_screen screen = read_with(fit, read, shape, palette, ranked[i].second, estimate,
+                                            busiest_strips(read, shape, background_strips), jpeg, colours, noise);
         if (fitting_cells(screen) > fitting_cells(best))
             best = std::move(screen);
         else if (!best.is_screen)
@@ -575,7 +650,9 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
         return none;
     fitter fit;
     const picture_colours colours = colours_of(source, layout.palette);
-    make_fitter(fit, source, shape, colours, layout.resample, first_estimate(source, shape, colours));
+    const picture blurred_source = blurred(layout.resample) ? box_blurred(source) : picture();
+    const picture &read = blurred(layout.resample) ? blurred_source : source;
+    make_fitter(fit, read, shape, colours, layout.resample, first_estimate(read, shape, colours));
     recovered_screen screen = fill_screen(fit, layout.charset, layout.background, nullptr, colours);
     screen.is_screen = true;
     return screen;
