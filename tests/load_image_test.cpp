@@ -254,8 +254,8 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     write_file(dir.file("scratch.png"), png_file(shot_picture(shot, palettes[0].rgb), png_kind::rgb));
     const captured result = load(dir.file("scratch.png"));
     ASSERT_EQ(result.result, result_ok);
-    EXPECT_EQ(result.out, "scratch.png: loaded 40x25 screen (exact, glyphor palette, scale 1)\n");
-    EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
+    EXPECT_EQ(result.out, "scratch.png: loaded 40x25 screen (997 cells exact, 3 uncertain, glyphor palette, scale 1)\n");
+    EXPECT_EQ(result.err, "scratch.png: warning: 3 cells uncertain, drawn as their best fit\n");
 }
 
 // Fitted in the measured palette, or in the one --palette chose before the load.
@@ -589,10 +589,13 @@ TEST_F(LoadImage, ThumbnailRecoversWhatStaysDistinguishableAndCountsTheRest)
     ASSERT_EQ(why, "");
     const captured result = load(dir.file("shot-0.5-BILINEAR.png"));
     ASSERT_EQ(result.result, result_ok) << result.err;
-    EXPECT_EQ(result.out, "shot-0.5-BILINEAR.png: loaded 40x8 screen (exact, glyphor palette, scale 0.5, border)\n");
-    int counted = -1;
-    ASSERT_EQ(std::sscanf(result.err.c_str(), "shot-0.5-BILINEAR.png: warning: %d cells not exact", &counted), 1)
-        << result.err;
+    int exact = -1, counted = -1;
+    ASSERT_EQ(std::sscanf(result.out.c_str(), "shot-0.5-BILINEAR.png: loaded 40x8 screen (%d cells exact, %d uncertain, "
+                                              "glyphor palette, scale 0.5, border)", &exact, &counted), 2)
+        << result.out;
+    EXPECT_EQ(exact + counted, rows * screen_columns);
+    EXPECT_EQ(result.err, "shot-0.5-BILINEAR.png: warning: " + std::to_string(counted) +
+                              " cells uncertain, drawn as their best fit\n");
     const std::vector<std::uint8_t> drawn = drawn_frame(0);
     int wrong = 0;
     for (int cell = 0; cell < rows * screen_columns; cell++) {

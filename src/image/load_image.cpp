@@ -1,6 +1,7 @@
 // --load-image: decodes the picture (each frame of an animated GIF in turn), recovers the text
 // screen it shows or fits the best PETSCII screen to it, and only then fills the store, so a
 // failed load leaves the store as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "image/decode.h"
+#include "image/fit_workers.h"
 #include "image/image.h"
 #include "image/screen_match.h"
 
@@ -42,6 +44,9 @@ struct loaded_frames {
     int rows = 0;
     int frames = 0;
     int inexact = 0;              // cells of all frames not shown exactly
+    recovered_screen found;       // of a frame 0 that looks like a screen but is none
+    recovered_screen first;       // frame 0 recovered: later frames start from its cells
+    std::vector<picture> waiting; // later frames of a recovered animation not yet recovered
     double error = 0;             // best fit error, summed over the frames
     std::vector<unsigned char> codes, colors;
 };
@@ -54,23 +59,57 @@ void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
     loaded.frames++;
 }
 
+void add_recovered(loaded_frames &loaded, const recovered_screen &screen)
+{
+    loaded.inexact += screen.inexact;
+    add_cells(loaded, screen.codes, screen.colors);
+}
+
+// The later frames of a recovered animation waiting, recovered side by side on every core
+// (the decoding stays in order), each with the first frame's layout and cells.
+void recover_waiting(loaded_frames &loaded)
+{
+    std::vector<recovered_screen> screens(loaded.waiting.size());
+    share_out(gif_cores(), static_cast<int>(screens.size()), [&](int i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        screens[at] = recover_with_layout(loaded.waiting[at], loaded.layout, &loaded.first);
+    });
+    for (const recovered_screen &screen : screens)
+        add_recovered(loaded, screen);
+    loaded.waiting.clear();
+}
+
+// Frames read, recovered or waiting.
+int frames_read(const loaded_frames &loaded)
+{
+    return loaded.frames + static_cast<int>(loaded.waiting.size());
+}
+
+// Frames held waiting at most: enough to keep every core busy, in 128 MiB of pictures.
+std::size_t most_waiting(const picture &frame)
+{
+    const std::size_t bytes = std::max<std::size_t>(1, frame.rgb.size());
+    return std::max<std::size_t>(1, std::min<std::size_t>(8 * static_cast<std::size_t>(gif_cores()), (128u << 20) / bytes));
+}
+
 void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = nullptr)
 {
-    if (loaded.frames == 0) {
-        const recovered_screen screen = recover_screen(frame, jpeg);
+    if (frames_read(loaded) == 0) {
+        recovered_screen screen = recover_screen(frame, jpeg);
         loaded.exact = screen.is_screen;
         if (screen.is_screen) {
             loaded.layout = screen.layout;
             loaded.rows = screen.layout.rows;
-            loaded.inexact += screen.inexact;
-            add_cells(loaded, screen.codes, screen.colors);
+            add_recovered(loaded, screen);
+            loaded.first = std::move(screen);
             return;
         }
-    }
-    if (loaded.exact) {
-        const recovered_screen screen = recover_with_layout(frame, loaded.layout);
-        loaded.inexact += screen.inexact;
-        add_cells(loaded, screen.codes, screen.colors);
+        if (screen.found)
+            loaded.found = std::move(screen);
+    } else if (loaded.exact) {
+        loaded.waiting.push_back(frame);
+        if (loaded.waiting.size() >= most_waiting(frame))
+            recover_waiting(loaded);
         return;
     }
     fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
@@ -109,20 +148,23 @@ std::string load_gif_frames(const char *path, std::FILE *file, loaded_frames &lo
         const int got = gif_next_frame(frames, error);
         if (got <= 0)
             break;
-        if (loaded.frames > 0 && static_cast<std::size_t>(loaded.frames) >= frames_that_fit(loaded.rows)) {
-            warning(path, "warning: the store holds %d frames of %d rows, the rest not loaded\n",
-                    loaded.frames, loaded.rows);
+        const int read = frames_read(loaded);
+        if (read > 0 && static_cast<std::size_t>(read) >= frames_that_fit(loaded.rows)) {
+            warning(path, "warning: the store holds %d frames of %d rows, the rest not loaded\n", read,
+                    loaded.rows);
             break;
         }
         const long long pixels = static_cast<long long>(frames.canvas.width) * frames.canvas.height;
-        if (loaded.frames > 0 && (loaded.frames + 1) * pixels > max_animation_pixels) {
+        if (read > 0 && (read + 1) * pixels > max_animation_pixels) {
             warning(path, "warning: %d frames of %dx%d pixels read (at most 512 megapixels in all), "
-                    "the rest not loaded\n", loaded.frames, frames.canvas.width, frames.canvas.height);
+                    "the rest not loaded\n", read, frames.canvas.width, frames.canvas.height);
             break;
         }
         add_frame(loaded, frames.canvas);
     }
     gif_close(frames);
+    if (error.empty())
+        recover_waiting(loaded);
     if (error.empty() && loaded.frames == 0)
         error = "gif picture has no frames";
     return error;
@@ -183,22 +225,35 @@ std::string scale_text(const screen_layout &layout)
     return shown;
 }
 
+// What was found of a screen: "vice palette, scale 1.25, border".
+std::string layout_text(const screen_layout &layout)
+{
+    return std::string(palettes[layout.palette].name) + " palette, scale " + scale_text(layout) +
+           (layout.border >= 0 ? ", border" : "");
+}
+
 void report(const char *path, const loaded_frames &loaded)
 {
     char frames[32] = "";
     if (loaded.frames > 1)
         std::snprintf(frames, sizeof frames, ", %d frames", loaded.frames);
     if (!loaded.exact) {
+        if (loaded.found.found)
+            warning(path, "warning: looks like a screenshot (%s), but too few of its cells fit: best fit instead\n",
+                    layout_text(loaded.found.layout).c_str());
         progress(path, "loaded %dx%d screen%s (best fit, %s palette, error %.0f)\n",
                  screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
         return;
     }
-    const screen_layout &layout = loaded.layout;
-    progress(path, "loaded %dx%d screen%s (exact, %s palette, scale %s%s)\n", screen_columns,
-             loaded.rows, frames, palettes[layout.palette].name, scale_text(layout).c_str(),
-             layout.border >= 0 ? ", border" : "");
-    if (loaded.inexact > 0)
-        warning(path, "warning: %d cells not exact, drawn as their best fit\n", loaded.inexact);
+    if (loaded.inexact == 0) {
+        progress(path, "loaded %dx%d screen%s (exact, %s)\n", screen_columns, loaded.rows, frames,
+                 layout_text(loaded.layout).c_str());
+        return;
+    }
+    const long long cells = static_cast<long long>(loaded.frames) * loaded.rows * screen_columns;
+    progress(path, "loaded %dx%d screen%s (%lld cells exact, %d uncertain, %s)\n", screen_columns, loaded.rows,
+             frames, cells - loaded.inexact, loaded.inexact, layout_text(loaded.layout).c_str());
+    warning(path, "warning: %d cells uncertain, drawn as their best fit\n", loaded.inexact);
 }
 
 }  // namespace

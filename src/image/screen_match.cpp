@@ -30,7 +30,7 @@ constexpr long long palette_samples = 50000;  // pixels that choose the palette,
 constexpr double uneven_share = 0.1;     // scaled blocks that may differ (JPEG noise)
 constexpr double border_noise = 0.01;    // border pixels that may differ
 constexpr int background_tries = 3;      // most frequent colours tried as the background
-constexpr int noisy_sample_cells = 200;  // cells of a noisy picture that choose its background
+constexpr int noisy_sample_cells = 64;   // cells of a noisy picture that choose its background
 constexpr int jpeg_reach = 16;           // picture pixels a JPEG block (with its colour) spans
 constexpr int blank_first_color = 14;    // a blank cell at the start of a row: light blue
 constexpr int emulator_width = 384;      // the common emulator's default visible area
@@ -759,13 +759,26 @@ std::vector<int> colours_by_count(const long long *counts)
     return order;
 }
 
+namespace {
+
+// How much a screen that is none looks like one: -1 not at all; 0 for a layout alone (whose
+// cells were not read); above, 1 + the cells that fit, when at least screen_found_share do.
+int likeness(const recovered_screen &screen)
+{
+    const int cells = static_cast<int>(screen.codes.size());
+    if (screen.is_screen)
+        return -1;
+    if (cells == 0)
+        return screen.found ? 0 : -1;
+    return cells - screen.misfit >= screen_found_share * cells ? 1 + cells - screen.misfit : -1;
+}
+
+}  // namespace
+
 void keep_likelier(recovered_screen &kept, recovered_screen &tried)
 {
-    const int cells = static_cast<int>(tried.codes.size());
-    if (tried.is_screen || cells == 0 || cells - tried.misfit < screen_found_share * cells)
-        return;
-    const int kept_cells = static_cast<int>(kept.codes.size());
-    if (!kept.found || cells - tried.misfit > kept_cells - kept.misfit) {
+    const int rank = likeness(tried);
+    if (rank >= 0 && (!kept.found || rank > likeness(kept))) {
         kept = std::move(tried);
         kept.found = true;
     }
@@ -782,10 +795,11 @@ recovered_screen recover_screen(const picture &source, jpeg_source *jpeg)
     return resized.is_screen ? resized : screen;
 }
 
-recovered_screen recover_with_layout(const picture &source, const screen_layout &layout)
+recovered_screen recover_with_layout(const picture &source, const screen_layout &layout,
+                                     const recovered_screen *first)
 {
     if (layout.resample >= 0)
-        return recover_resized_with_layout(source, layout);
+        return recover_resized_with_layout(source, layout, first);
     recovered_screen none;
     const int scale = layout.scale;
     if (source.width % scale != 0 || source.height % scale != 0 ||

@@ -25,11 +25,14 @@ struct screen_layout {
     int source_width = 0;
     int source_height = 0;
     double factor = 1;
+    double noise = 0;     // of a dithered picture: mean squared error a sample of a fitting cell
+    double shown[16][3] = {};  // the colours as the picture shows them (a GIF's learnt palette)
 };
 
 struct recovered_screen {
     bool is_screen = false;             // the rest is meaningful only when true or `found`
-    bool found = false;                 // not a screen, but a layout where most cells fit
+    bool found = false;                 // not a screen, but a layout where most cells fit, or
+                                        // (no cells) whose cells could not be read
     screen_layout layout;
     std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
     std::vector<unsigned char> colors;  // 40 x rows colour indices
@@ -42,14 +45,16 @@ struct recovered_screen {
 constexpr double screen_cell_share = 0.9;
 constexpr double screen_found_share = 0.5;
 
-// Keeps `tried` in `kept` when it looks like a screen (though it is none) and more of its cells
-// fit than of the one kept.
+// Keeps `tried` in `kept` when it looks like a screen (though it is none) more than the one
+// kept: read cells over a layout alone, more cells that fit over fewer.
 void keep_likelier(recovered_screen &kept, recovered_screen &tried);
 
 // Finds the layout of a picture that shows a text screen and recovers every cell; `jpeg`, the
 // file a JPEG picture was decoded from, decides what its pixels leave open.
 recovered_screen recover_screen(const picture &source, jpeg_source *jpeg = nullptr);
 
-// Recovers a later frame of the same animation with the first frame's layout. A frame of
-// another size is no screen.
-recovered_screen recover_with_layout(const picture &source, const screen_layout &layout);
+// Recovers a later frame of the same animation with the first frame's layout (and, of a
+// resized one, the first frame's screen `first` as the start). A frame of another size is no
+// screen.
+recovered_screen recover_with_layout(const picture &source, const screen_layout &layout,
+                                     const recovered_screen *first = nullptr);

@@ -360,6 +360,7 @@ struct placement {
     int x, y;                       // the cell's top left pixel, modulo the MCU
     std::vector<block_at> blocks;   // relative to the MCU's first block of each component
     std::vector<float> parts;       // per shape, per block, 64 coefficients
+    std::vector<double> norms;      // per shape, per component: the parts' squared sum
 };
 
 int mcu_width(const jpeg_search &s)
@@ -423,6 +424,15 @@ placement make_placement(const jpeg_search &s, const std::vector<block_at> &abso
             std::copy(part, part + 64, out);
             out += 64;
         }
+    for (std::size_t g = 0; g < set.shapes.size(); g++) {
+        double norm[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < absolute.size(); i++)
+            for (int k = 0; k < 64; k++) {
+                const double v = p.parts[(g * absolute.size() + i) * 64 + static_cast<std::size_t>(k)];
+                norm[absolute[i].component] += v * v;
+            }
+        p.norms.insert(p.norms.end(), norm, norm + 3);
+    }
     return p;
 }
 
@@ -460,7 +470,7 @@ double rank_drawings(const jpeg_search &s, const placement &p, const std::vector
     const int size = cell_pixels * c.scale;
     const int components = static_cast<int>(s.file->components.size());
     // the rest: the cell's pixels in the background
-    std::vector<double> residuals(blocks.size() * 64);
+    std::vector<float> residuals(blocks.size() * 64);
     double rest[3] = {0, 0, 0};
     for (std::size_t i = 0; i < blocks.size(); i++) {
         const block_at &b = blocks[i];
@@ -477,11 +487,12 @@ double rank_drawings(const jpeg_search &s, const placement &p, const std::vector
                     }
                 samples[y * 8 + x] = sum / (sx * sy) - 128;
             }
-        double *r = &residuals[i * 64];
-        float_transform(s, b, samples, r);
+        double transformed[64];
+        float_transform(s, b, samples, transformed);
         const short *want = file_block(s, b);
+        float *r = &residuals[i * 64];
         for (int k = 0; k < 64; k++) {
-            r[k] -= want[k];
+            r[k] = static_cast<float>(transformed[k] - want[k]);
             rest[b.component] += r[k] * r[k];
         }
     }
@@ -505,18 +516,19 @@ double rank_drawings(const jpeg_search &s, const placement &p, const std::vector
     };
     offer(blank_code_of(set), c.background, blank);
     const float *part = p.parts.data();
+    const double *norms = p.norms.data();
     for (int code : set.shapes) {
-        double dot[3] = {0, 0, 0}, norm[3] = {0, 0, 0};
+        double dot[3] = {0, 0, 0};
         for (std::size_t i = 0; i < blocks.size(); i++, part += 64) {
-            const double *r = &residuals[i * 64];
-            double d = 0, n = 0;
-            for (int k = 0; k < 64; k++) {
-                d += r[k] * part[k];
-                n += part[k] * part[k];
-            }
-            dot[blocks[i].component] += d;
-            norm[blocks[i].component] += n;
+            const float *r = &residuals[i * 64];
+            float d[8] = {0, 0, 0, 0, 0, 0, 0, 0};  // eight sums side by side, for the vector unit
+            for (int k = 0; k < 64; k += 8)
+                for (int j = 0; j < 8; j++)
+                    d[j] += r[k + j] * part[k + j];
+            dot[blocks[i].component] += ((d[0] + d[1]) + (d[2] + d[3])) + ((d[4] + d[5]) + (d[6] + d[7]));
         }
+        const double *norm = norms;
+        norms += 3;
         for (int f = 0; f < 16; f++) {
             if (f == c.background)
                 continue;

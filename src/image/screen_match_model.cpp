@@ -161,7 +161,7 @@ axis_map make_axis(int c64_source, int target, int resampling)
 }
 
 // The picture pixels that cells first ... first + count - 1 (in source pixels) reach.
-void reach_of(const axis_map &axis, int first, int count, int &low, int &high)
+void reach_within(const axis_map &axis, int first, int count, int &low, int &high)
 {
     low = static_cast<int>(axis.first.size());
     high = -1;
@@ -175,7 +175,7 @@ cell_gram gram_of(const axis_map &axis, int first)
 {
     cell_gram gram{};
     int low, high;
-    reach_of(axis, first, cell_pixels, low, high);
+    reach_within(axis, first, cell_pixels, low, high);
     for (int p = low; p <= high; p++) {
         double w[cell_pixels];
         for (int i = 0; i < cell_pixels; i++)
@@ -252,6 +252,11 @@ bool in_text(const geometry &g, int x, int y)
 }
 
 }  // namespace
+
+void reach_of(const axis_map &axis, int first, int count, int &low, int &high)
+{
+    reach_within(axis, first, count, low, high);
+}
 
 const unsigned char *pixel_at(const picture &p, int x, int y)
 {
@@ -348,6 +353,32 @@ std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, c
     return image;
 }
 
+namespace {
+
+constexpr std::size_t most_across_values = 24u << 20;  // of fitter::across_rows
+
+// Source row y of the estimate through the horizontal weights of picture columns
+// [x0, x1), into fit.across_rows.
+void pass_across(fitter &fit, int y, int x0, int x1)
+{
+    const axis_map &ax = fit.across;
+    const unsigned char *line = &fit.image[static_cast<std::size_t>(y) * fit.shape.width];
+    float *out = &fit.across_rows[(static_cast<std::size_t>(y) * fit.source->width + x0) * 3];
+    for (int px = x0; px < x1; px++, out += 3) {
+        double sum[3] = {0, 0, 0};
+        const double *w = &ax.weights[ax.at[px]];
+        for (int i = 0; i < ax.count[px]; i++) {
+            const double *c = fit.rgb[line[ax.first[px] + i]];
+            for (int k = 0; k < 3; k++)
+                sum[k] += w[i] * c[k];
+        }
+        for (int k = 0; k < 3; k++)
+            out[k] = static_cast<float>(sum[k]);
+    }
+}
+
+}  // namespace
+
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's).
 void make_fitter(fitter &fit, const picture &source, const geometry &shape, const picture_colours &colours,
                  int kernel_index, const std::vector<unsigned char> &estimate, double noise)
@@ -387,6 +418,13 @@ void make_fitter(fitter &fit, const picture &source, const geometry &shape, cons
         fit.column_kind.push_back(static_cast<int>(kind));
     }
     fit.image = estimate;
+    fit.across_rows.clear();
+    const std::size_t values = static_cast<std::size_t>(shape.height) * source.width * 3;
+    if (values <= most_across_values) {
+        fit.across_rows.resize(values);
+        for (int y = 0; y < shape.height; y++)
+            pass_across(fit, y, 0, source.width);
+    }
 }
 
 void residual_of(fitter &fit, int column, int row, cell_residual &res)
@@ -397,8 +435,8 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
     const int x0 = g.left + column * cell_pixels, y0 = g.top + row * cell_pixels;
     std::memset(&res, 0, sizeof res);
     int px_low, px_high, py_low, py_high;
-    reach_of(ax, x0, cell_pixels, px_low, px_high);
-    reach_of(ay, y0, cell_pixels, py_low, py_high);
+    reach_within(ax, x0, cell_pixels, px_low, px_high);
+    reach_within(ay, y0, cell_pixels, py_low, py_high);
     if (px_high < px_low || py_high < py_low)
         return;
     int sy_low = g.height, sy_high = -1;
@@ -409,16 +447,31 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
         }
     const int span = px_high - px_low + 1;
     // across: each source row of the estimate through the horizontal weights, the cell's
-    // own pixels left out
+    // own pixels left out (taken out of the kept rows, where they are kept)
     std::vector<double> &across = fit.scratch;
     across.assign(static_cast<std::size_t>(std::max(0, sy_high - sy_low + 1)) * span * 3, 0.0);
+    const bool kept = !fit.across_rows.empty();
     for (int sy = sy_low; sy <= sy_high; sy++) {
         const unsigned char *line = &fit.image[static_cast<std::size_t>(sy) * g.width];
         const bool cell_row = sy >= y0 && sy < y0 + cell_pixels;
         double *out = &across[static_cast<std::size_t>(sy - sy_low) * span * 3];
+        const float *row = kept ? &fit.across_rows[(static_cast<std::size_t>(sy) * p.width + px_low) * 3] : nullptr;
         for (int px = px_low; px <= px_high; px++, out += 3) {
             const int first = ax.first[px], count = ax.count[px];
             const double *w = &ax.weights[ax.at[px]];
+            if (kept) {
+                for (int k = 0; k < 3; k++)
+                    out[k] = row[(px - px_low) * 3 + k];
+                if (!cell_row)
+                    continue;
+                const int low = std::max(first, x0), high = std::min(first + count, x0 + cell_pixels);
+                for (int sx = low; sx < high; sx++) {
+                    const double *c = fit.rgb[line[sx]];
+                    for (int k = 0; k < 3; k++)
+                        out[k] -= w[sx - first] * c[k];
+                }
+                continue;
+            }
             for (int i = 0; i < count; i++) {
                 const int sx = first + i;
                 if (cell_row && sx >= x0 && sx < x0 + cell_pixels)
@@ -562,6 +615,37 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
     return choice;
 }
 
+double drawing_error(const fitter &fit, const cell_residual &res, int column, int row, int set, int background,
+                     int code, int colour)
+{
+    const cell_gram &gy = fit.row_grams[row], &gx = fit.column_grams[fit.column_kind[column]];
+    const double *b = fit.rgb[background], *f = fit.rgb[colour];
+    const unsigned char *rows = fit.font->sets[set].bytes[code];
+    // |T - R(b + (f - b) m)|^2 over the glyph's set pixels p, p' (the Gram matrices per axis)
+    double all[3] = {0, 0, 0}, um[3] = {0, 0, 0}, l = 0, q = 0;
+    for (int y = 0; y < cell_pixels; y++)
+        for (int x = 0; x < cell_pixels; x++) {
+            for (int k = 0; k < 3; k++)
+                all[k] += res.u[y][x][k];
+            if (!((rows[y] >> (7 - x)) & 1))
+                continue;
+            l += gy.ones[y] * gx.ones[x];
+            for (int k = 0; k < 3; k++)
+                um[k] += res.u[y][x][k];
+            for (int y2 = std::max(0, y - gy.band); y2 <= std::min(cell_pixels - 1, y + gy.band); y2++)
+                for (int x2 = std::max(0, x - gx.band); x2 <= std::min(cell_pixels - 1, x + gx.band); x2++)
+                    if ((rows[y2] >> (7 - x2)) & 1)
+                        q += gy.g[y][y2] * gx.g[x][x2];
+        }
+    double error = res.energy;
+    for (int k = 0; k < 3; k++) {
+        const double lift = f[k] - b[k];
+        error += -2 * b[k] * all[k] + b[k] * b[k] * gy.total * gx.total + q * lift * lift +
+                 2 * lift * (b[k] * l - um[k]);
+    }
+    return std::max(0.0, error);
+}
+
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour)
 {
@@ -577,6 +661,12 @@ bool draw_cell(fitter &fit, int column, int row, int set, int background, int co
             line[x] = value;
         }
     }
+    if (changed && !fit.across_rows.empty()) {
+        int low, high;
+        reach_within(fit.across, g.left + column * cell_pixels, cell_pixels, low, high);
+        for (int y = 0; y < cell_pixels && high >= low; y++)
+            pass_across(fit, g.top + row * cell_pixels + y, low, high + 1);
+    }
     return changed;
 }
 
@@ -590,8 +680,8 @@ double clamped_error(const fitter &fit, int column, int row, bool across_first)
     const geometry &g = fit.shape;
     const axis_map &ax = fit.across, &ay = fit.down;
     int px_low, px_high, py_low, py_high;
-    reach_of(ax, g.left + column * cell_pixels, cell_pixels, px_low, px_high);
-    reach_of(ay, g.top + row * cell_pixels, cell_pixels, py_low, py_high);
+    reach_within(ax, g.left + column * cell_pixels, cell_pixels, px_low, px_high);
+    reach_within(ay, g.top + row * cell_pixels, cell_pixels, py_low, py_high);
     // the first pass over every source line the second reads
     const axis_map &one = across_first ? ax : ay, &two = across_first ? ay : ax;
     const int low_one = across_first ? px_low : py_low, high_one = across_first ? px_high : py_high;
@@ -663,26 +753,32 @@ bool distinct(const cell_choice &choice)
 
 picture box_blurred(const picture &p)
 {
-    picture across{p.width, p.height, std::vector<unsigned char>(p.rgb.size())}, out = across;
-    const auto blur = [](const picture &in, picture &to, bool horizontal) {
-        const int length = horizontal ? in.width : in.height;
-        for (int y = 0; y < in.height; y++)
-            for (int x = 0; x < in.width; x++) {
-                const int at = horizontal ? x : y, low = std::max(0, at - 1), high = std::min(length - 1, at + 1);
-                int sum[3] = {0, 0, 0};
-                for (int q = low; q <= high; q++) {
-                    const unsigned char *pixel = pixel_at(in, horizontal ? q : x, horizontal ? y : q);
-                    for (int k = 0; k < 3; k++)
-                        sum[k] += pixel[k];
-                }
-                unsigned char *target = &to.rgb[(static_cast<std::size_t>(y) * in.width + x) * 3];
-                const int n = high - low + 1;
-                for (int k = 0; k < 3; k++)
-                    target[k] = static_cast<unsigned char>((sum[k] + n / 2) / n);
+    // across, then down: each the sum of up to three, divided by how many lie in the picture
+    const std::size_t w = static_cast<std::size_t>(p.width), h = static_cast<std::size_t>(p.height);
+    std::vector<unsigned short> across(p.rgb.size());
+    for (std::size_t y = 0; y < h; y++) {
+        const unsigned char *in = &p.rgb[y * w * 3];
+        unsigned short *out = &across[y * w * 3];
+        for (std::size_t x = 0; x < w; x++)
+            for (int k = 0; k < 3; k++)
+                out[x * 3 + k] = static_cast<unsigned short>(in[x * 3 + k] + (x > 0 ? in[(x - 1) * 3 + k] : 0) +
+                                                             (x + 1 < w ? in[(x + 1) * 3 + k] : 0));
+    }
+    picture out{p.width, p.height, std::vector<unsigned char>(p.rgb.size())};
+    for (std::size_t y = 0; y < h; y++) {
+        const unsigned short *row = &across[y * w * 3];
+        const unsigned short *up = y > 0 ? row - w * 3 : nullptr, *down = y + 1 < h ? row + w * 3 : nullptr;
+        const int rows = 1 + (up != nullptr) + (down != nullptr);
+        unsigned char *target = &out.rgb[y * w * 3];
+        for (std::size_t x = 0; x < w; x++) {
+            const int n = rows * (1 + (x > 0) + (x + 1 < w));
+            for (int k = 0; k < 3; k++) {
+                const std::size_t i = x * 3 + static_cast<std::size_t>(k);
+                const int sum = row[i] + (up != nullptr ? up[i] : 0) + (down != nullptr ? down[i] : 0);
+                target[i] = static_cast<unsigned char>((sum + n / 2) / n);
             }
-    };
-    blur(p, across, true);
-    blur(across, out, false);
+        }
+    }
     return out;
 }
 

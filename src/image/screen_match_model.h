@@ -97,6 +97,9 @@ struct fitter {
     std::vector<column_pairs> pairs[2];        // per column kind
     std::vector<unsigned char> image;          // source pixels' colour indices
     std::vector<double> scratch;               // residual_of's rows, kept between cells
+    // every source row of the estimate through the horizontal weights, at every picture
+    // column, kept as cells are drawn (empty when the picture is too large to keep it)
+    std::vector<float> across_rows;
 };
 
 // The colours of a palette as the picture shows them: each the palette's own where the picture
@@ -149,6 +152,10 @@ struct cell_choice {
 cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
                         int background, int keep = 0);
 
+// The squared error of one drawing of the cell, as choose_cell counts it.
+double drawing_error(const fitter &fit, const cell_residual &res, int column, int row, int set, int background,
+                     int code, int colour);
+
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour);
 
@@ -161,6 +168,9 @@ bool fits(const fitter &fit, const cell_choice &choice, int column, int row);
 bool distinct(const cell_choice &choice);
 
 const unsigned char *pixel_at(const picture &p, int x, int y);
+
+// The picture pixels that source pixels first ... first + count - 1 reach, along one axis.
+void reach_of(const axis_map &axis, int first, int count, int &low, int &high);
 double squared(const unsigned char *a, const double *b);
 int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixel);
 

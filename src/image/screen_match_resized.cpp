@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/palettes.h"
 #include "image/screen_match_jpeg.h"
@@ -26,12 +27,14 @@ constexpr double pure_share = 0.1;          // pixels that must show a palette c
 constexpr long long pure_samples = 100000;  // pixels looked at, at most, to choose the palette
 constexpr double nearest_share = 0.995;     // pixels that show one when resized by sampling
 constexpr int max_sweeps = 4;
+constexpr int thumbnail_sweeps = 2;
 constexpr int background_tries = 3;
 constexpr int strip_columns = 16;           // cells of the strip that judges geometry and kernel
 constexpr int background_strips = 3;        // strips, in as many rows, that choose background and set
 constexpr int change_distance = 12 * 12;    // squared distance of neighbouring pixels that differ
 constexpr double strip_tolerance = 12 * 12; // mean squared error a sample of the best strip
 constexpr double jpeg_strip_tolerance = 40 * 40;  // of a JPEG's, whose colours are subsampled
+constexpr double found_strip_tolerance = 40 * 40; // of a picture that looks like a screen
 constexpr double jpeg_chroma_weight = 0.3;        // of a JPEG's chroma against its luma
 constexpr double edge_distance = 16 * 16;   // a border pixel this near its colour, dithered or not
 constexpr double edge_noise = 0.01;         // border pixels at the picture's edge that may differ
@@ -41,6 +44,7 @@ constexpr double dither_gain = 0.5;  // a blurred strip this much better: the pi
 constexpr double dither_noise = 20;  // times a dithered strip's error that a fitting cell may err
 constexpr double clean_strip = 2;           // of a strip read with the right kernel
 constexpr std::size_t shape_kernels = 2;    // kernels each geometry is judged with
+constexpr int reread_cells = 4000;          // of a screen larger than this, the first alone
 constexpr std::size_t kernel_rereads = 3;   // kernels that read the whole screen when no strip
                                             // is clean
 
@@ -52,6 +56,9 @@ struct sweeper {
     std::vector<cell_choice> choices;
     std::vector<long long> decided, changed;  // when each cell was last decided, last changed
     long long clock = 0;
+    // of a later frame of an animation, the first frame's screen: a cell that still draws as
+    // it did there is kept without a search (its rivals were judged there)
+    const recovered_screen *first = nullptr;
 
     std::size_t at(int r, int c) const { return static_cast<std::size_t>(r) * columns + c; }
 };
@@ -60,7 +67,7 @@ sweeper make_sweeper(int first_row, int rows, int first_column = 0, int columns 
 {
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     return {first_row, rows, first_column, columns, std::vector<cell_choice>(cells),
-            std::vector<long long>(cells, -1), std::vector<long long>(cells, 0), 0};
+            std::vector<long long>(cells, -1), std::vector<long long>(cells, 0), 0, nullptr};
 }
 
 bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
@@ -75,6 +82,23 @@ bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
     return false;
 }
 
+// Whether the first frame's drawing of a cell still fits a later frame, within the tolerance;
+// the drawing in `kept` (with no rival known) when it does.
+bool first_still_fits(const fitter &fit, const sweeper &s, const cell_residual &res, int column, int row, int set,
+                      int background, cell_choice &kept)
+{
+    const std::size_t cell = static_cast<std::size_t>(row) * text_columns + column;
+    const int code = s.first->codes[cell];
+    kept.code = code;
+    kept.colour = fit.font->sets[set].masks[code] == 0 ? background : s.first->colors[cell] & 15;
+    kept.samples = res.samples;
+    kept.error = drawing_error(fit, res, column, row, set, background, kept.code, kept.colour);
+    kept.next = std::numeric_limits<double>::infinity();
+    // the plain error: the clipped one (fits) judges the drawing the estimate holds, which
+    // may already be another
+    return kept.samples > 0 && kept.error <= fit.tolerance * kept.samples;
+}
+
 // One sweep in one set (or, with set -1, each cell in the set that fits it better); whether
 // any cell changed.
 bool sweep(fitter &fit, sweeper &s, int set, int background)
@@ -87,8 +111,12 @@ bool sweep(fitter &fit, sweeper &s, int set, int background)
                 continue;
             const int row = s.first_row + r, column = s.first_column + c;
             residual_of(fit, column, row, res);
-            cell_choice choice = choose_cell(fit, res, column, row, std::max(set, 0), background);
             int drawn = std::max(set, 0);
+            cell_choice choice;
+            if (s.first != nullptr && first_still_fits(fit, s, res, column, row, drawn, background, choice)) {
+            } else {
+                choice = choose_cell(fit, res, column, row, drawn, background);
+            }
             if (set < 0) {
                 const cell_choice other = choose_cell(fit, res, column, row, 1, background);
                 if (other.error < choice.error) {
@@ -108,7 +136,9 @@ bool sweep(fitter &fit, sweeper &s, int set, int background)
 
 void settle(fitter &fit, sweeper &s, int set, int background)
 {
-    for (int i = 0; i < max_sweeps && sweep(fit, s, set, background); i++) {
+    // a thumbnail's cells hardly tell their neighbours apart: more sweeps buy little there
+    const int sweeps = fit.source->width < fit.shape.width ? thumbnail_sweeps : max_sweeps;
+    for (int i = 0; i < sweeps && sweep(fit, s, set, background); i++) {
     }
 }
 
@@ -403,17 +433,95 @@ void refine_with_file(fitter &fit, const jpeg_blocks &jpeg, const picture_colour
             if (colour != background && colour != choice.colour && fit.font->sets[set].masks[choice.code] != 0)
                 candidates[i].push_back({choice.code, colour});
     }
-    if (refine_with_jpeg(jpeg, canvas, codes, colours, candidates, verdicts))
-        fit.image = canvas.pixels;
+    refine_with_jpeg(jpeg, canvas, codes, colours, candidates, verdicts);
+}
+
+screen_layout layout_of(const fitter &fit, int set, int background)
+{
+    const geometry &g = fit.shape;
+    screen_layout layout;
+    layout.palette = fit.palette;
+    layout.scale = 0;
+    layout.resample = fit.kernel_index;
+    layout.source_width = g.width;
+    layout.source_height = g.height;
+    layout.factor = static_cast<double>(fit.source->width) / g.width;
+    layout.left = g.left;
+    layout.top = g.top;
+    layout.rows = g.rows;
+    layout.border = g.border;
+    layout.charset = set;
+    layout.background = background;
+    return layout;
+}
+
+// The cells of a later frame whose picture pixels the estimate (the first frame's cells) draws
+// within the tolerance, kept without a search: the squared error of every picture pixel
+// summed over each cell's reach from one table.
+void keep_unchanged(fitter &fit, sweeper &s, int set, int background)
+{
+    const picture &p = *fit.source;
+    const axis_map &ax = fit.across, &ay = fit.down;
+    if (fit.across_rows.empty())
+        return;
+    // sums of the squared errors (and of the pixels compared) over [0, x) x [0, y)
+    const std::size_t width = static_cast<std::size_t>(p.width) + 1;
+    std::vector<double> errors(width * (p.height + 1), 0.0), counted(errors.size(), 0.0);
+    for (int py = 0; py < p.height; py++) {
+        double row_error = 0, row_count = 0;
+        const double *wy = &ay.weights[ay.at[py]];
+        for (int px = 0; px < p.width; px++) {
+            if (ay.count[py] > 0 && ax.count[px] > 0) {
+                double model[3] = {0, 0, 0};
+                for (int j = 0; j < ay.count[py]; j++) {
+                    const float *a = &fit.across_rows[(static_cast<std::size_t>(ay.first[py] + j) * p.width + px) * 3];
+                    for (int k = 0; k < 3; k++)
+                        model[k] += wy[j] * a[k];
+                }
+                row_error += squared(pixel_at(p, px, py), model);
+                row_count += 3;
+            }
+            const std::size_t at = (static_cast<std::size_t>(py) + 1) * width + px + 1;
+            errors[at] = errors[at - width] + row_error;
+            counted[at] = counted[at - width] + row_count;
+        }
+    }
+    const auto sum = [&](const std::vector<double> &table, int x0, int y0, int x1, int y1) {
+        return table[(static_cast<std::size_t>(y1) + 1) * width + x1 + 1] - table[static_cast<std::size_t>(y0) * width + x1 + 1] -
+               table[(static_cast<std::size_t>(y1) + 1) * width + x0] + table[static_cast<std::size_t>(y0) * width + x0];
+    };
+    const geometry &g = fit.shape;
+    for (int r = 0; r < s.rows; r++)
+        for (int c = 0; c < s.columns; c++) {
+            int x0, x1, y0, y1;
+            reach_of(ax, g.left + c * cell_pixels, cell_pixels, x0, x1);
+            reach_of(ay, g.top + r * cell_pixels, cell_pixels, y0, y1);
+            if (x1 < x0 || y1 < y0)
+                continue;
+            cell_choice kept;
+            const std::size_t cell = static_cast<std::size_t>(r) * text_columns + c;
+            kept.code = s.first->codes[cell];
+            kept.colour = fit.font->sets[set].masks[kept.code] == 0 ? background : s.first->colors[cell] & 15;
+            kept.error = sum(errors, x0, y0, x1, y1);
+            kept.samples = static_cast<long long>(sum(counted, x0, y0, x1, y1));
+            kept.next = std::numeric_limits<double>::infinity();
+            if (kept.samples > 0 && kept.error <= fit.tolerance * kept.samples) {
+                s.choices[s.at(r, c)] = kept;
+                s.decided[s.at(r, c)] = ++s.clock;
+            }
+        }
 }
 
 recovered_screen fill_screen(fitter &fit, int set, int background, const jpeg_blocks *jpeg,
-                             const picture_colours &shown)
+                             const picture_colours &shown, const recovered_screen *first = nullptr)
 {
     recovered_screen screen;
     const geometry &g = fit.shape;
     const int cells = g.rows * text_columns;
     sweeper s = make_sweeper(0, g.rows);
+    s.first = first;
+    if (first != nullptr)
+        keep_unchanged(fit, s, set, background);
     settle(fit, s, set, background);
     std::vector<unsigned char> codes(static_cast<std::size_t>(cells)), colours(static_cast<std::size_t>(cells));
     std::vector<cell_verdict> verdicts(static_cast<std::size_t>(cells));
@@ -440,19 +548,8 @@ recovered_screen fill_screen(fitter &fit, int set, int background, const jpeg_bl
             screen.colors[i] = i % text_columns > 0 ? screen.colors[i - 1] : blank_first_colour;
     }
     screen.is_screen = cells - screen.misfit >= screen_cell_share * cells;
-    screen_layout &layout = screen.layout;
-    layout.palette = fit.palette;
-    layout.scale = 0;
-    layout.resample = fit.kernel_index;
-    layout.source_width = g.width;
-    layout.source_height = g.height;
-    layout.factor = static_cast<double>(fit.source->width) / g.width;
-    layout.left = g.left;
-    layout.top = g.top;
-    layout.rows = g.rows;
-    layout.border = g.border;
-    layout.charset = set;
-    layout.background = background;
+    screen.layout = layout_of(fit, set, background);
+    std::memcpy(screen.layout.shown, shown.rgb, sizeof screen.layout.shown);
     return screen;
 }
 
@@ -469,6 +566,25 @@ recovered_screen read_with(fitter &fit, const picture &source, const geometry &s
     int set = 0, background = 0;
     choose_background(fit, strips, set, background);
     return fill_screen(fit, set, background, jpeg, shown);
+}
+
+// The canvas the cells of a screen draw, in the border's colour around them.
+std::vector<unsigned char> drawn_estimate(const recovered_screen &screen, const geometry &g, const glyph_set &glyphs,
+                                          int background)
+{
+    std::vector<unsigned char> image(static_cast<std::size_t>(g.width) * g.height,
+                                     static_cast<unsigned char>(std::max(g.border, 0)));
+    for (std::size_t i = 0; i < screen.codes.size(); i++) {
+        const int column = static_cast<int>(i % text_columns), row = static_cast<int>(i / text_columns);
+        for (int y = 0; y < cell_pixels; y++) {
+            const unsigned byte = glyphs.bytes[screen.codes[i]][y];
+            unsigned char *line = &image[static_cast<std::size_t>(g.top + row * cell_pixels + y) * g.width + g.left +
+                                         column * cell_pixels];
+            for (int x = 0; x < cell_pixels; x++)
+                line[x] = static_cast<unsigned char>((byte >> (7 - x)) & 1 ? screen.colors[i] & 15 : background);
+        }
+    }
+    return image;
 }
 
 int fitting_cells(const recovered_screen &screen)
@@ -571,14 +687,18 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
             ranked = std::move(here);
             estimate = std::move(tried);
         }
+        // a thumbnail's cells are too small to judge a geometry by: the likeliest (the
+        // emulator's frame, then the border's inner edge) stands
+        if (best_shape >= 0 && source.width < shapes[i].width)
+            break;
     }
     if (best_shape < 0)
         return none;
     const geometry &shape = shapes[static_cast<std::size_t>(best_shape)];
     const strip where = busiest_strip(source, shape);
     for (std::size_t k = shape_kernels; k < kernel_order.size() && !clean(); k++) {
-        if (prescale_of(kernel_order[k]) > 1 && source.width >= max_prescale * shape.width)
-            continue;
+        if (prescale_of(kernel_order[k]) > 1 && (source.width >= max_prescale * shape.width || source.width < shape.width))
+            continue;  // a doubled screenshot is read doubled only when it was shrunk to 1-2 times
         make_fitter(fit, source, shape, palette, kernel_order[k], estimate);
         const double error = try_strip(fit, where);
         if (error >= 0)
@@ -603,7 +723,7 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     // a picture dithered to few colours (a GIF) draws its strip with noise; compared blurred,
     // with the resampling blurred alike, the noise averages out
     picture blurred_source;
-    if (jpeg == nullptr && ranked.front().first > clean_strip) {
+    if (jpeg == nullptr && ranked.front().first > clean_strip && source.width >= shape.width) {
         blurred_source = box_blurred(source);
         std::vector<std::pair<double, int>> blurred_ranks;
         for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
@@ -620,18 +740,29 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
             blurred_source = picture();
     }
     const picture &read = blurred_source.rgb.empty() ? source : blurred_source;
-    if (ranked.front().first > (jpeg != nullptr ? jpeg_strip_tolerance : strip_tolerance))
+    if (ranked.front().first > (jpeg != nullptr ? jpeg_strip_tolerance : strip_tolerance)) {
+        // a picture of a screen's palette and geometry whose strips the model cannot draw (a
+        // thumbnail too small to read) looks like a screen all the same
+        if (ranked.front().first <= found_strip_tolerance) {
+            fitter layout_only;
+            make_fitter(layout_only, read, shape, palette, ranked.front().second, estimate);
+            none.layout = layout_of(layout_only, 0, 0);
+            none.found = true;
+        }
         return none;
+    }
     // when no strip is drawn cleanly (a thumbnail), the few best kernels each read the whole
     // screen, and the one that fits the most cells wins
     recovered_screen best;
-    for (std::size_t i = 0; i < ranked.size() && i < kernel_rereads; i++) {
+    const std::size_t rereads = shape.rows * text_columns > reread_cells ? 1 : kernel_rereads;
+    for (std::size_t i = 0; i < ranked.size() && i < rereads; i++) {
         if (i > 0 && (ranked.front().first <= clean_strip || jpeg != nullptr))
             break;  // a JPEG is never clean: its strip chose the kernel
         // a dithered picture's cells fit within a few times the noise its strip shows
         const double noise = blurred(ranked[i].second) ? dither_noise * ranked[i].first : 0;
         recovered_screen screen = read_with(fit, read, shape, palette, ranked[i].second, estimate,
                                             busiest_strips(read, shape, background_strips), jpeg, colours, noise);
+        screen.layout.noise = noise;
         if (fitting_cells(screen) > fitting_cells(best))
             best = std::move(screen);
         else if (!best.is_screen)
@@ -640,7 +771,8 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     return best;
 }
 
-recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout)
+recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout,
+                                             const recovered_screen *first)
 {
     recovered_screen none;
     const geometry shape{layout.source_width, layout.source_height, layout.left, layout.top,
@@ -649,11 +781,19 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
         std::fabs(shape.height * layout.factor - source.height) > 1.5)
         return none;
     fitter fit;
-    const picture_colours colours = colours_of(source, layout.palette);
+    // the frames of an animation share their colours: the first frame's are taken
+    picture_colours colours = palette_colours(layout.palette);
+    std::memcpy(colours.rgb, layout.shown, sizeof colours.rgb);
     const picture blurred_source = blurred(layout.resample) ? box_blurred(source) : picture();
     const picture &read = blurred(layout.resample) ? blurred_source : source;
-    make_fitter(fit, read, shape, colours, layout.resample, first_estimate(read, shape, colours));
-    recovered_screen screen = fill_screen(fit, layout.charset, layout.background, nullptr, colours);
+    // the first frame's cells are the estimate: an animation changes some cells a frame
+    std::vector<unsigned char> estimate;
+    if (first != nullptr && first->codes.size() == static_cast<std::size_t>(shape.rows) * text_columns)
+        estimate = drawn_estimate(*first, shape, screen_font_in_force().sets[layout.charset], layout.background);
+    else
+        first = nullptr, estimate = first_estimate(read, shape, colours);
+    make_fitter(fit, read, shape, colours, layout.resample, estimate, layout.noise);
+    recovered_screen screen = fill_screen(fit, layout.charset, layout.background, nullptr, colours, first);
     screen.is_screen = true;
     return screen;
 }
