@@ -2,11 +2,13 @@
 // screen it shows or fits the best PETSCII screen to it, and only then fills the store, so a
 // failed load leaves the store as it was.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/font.h"
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
@@ -46,6 +48,10 @@ struct loaded_frames {
     int inexact = 0;              // cells of all frames not shown exactly
     recovered_screen found;       // of a frame 0 that looks like a screen but is none
     recovered_screen first;       // frame 0 recovered: later frames start from its cells
+    bool font_read = false;       // frame 0 was read without its font: the font in force is
+                                  // that one while the frames load, the one before it kept here
+    std::array<unsigned char, font_bytes> font_before{};
+    int fontsize_before = 0;
     std::vector<picture> waiting; // later frames of a recovered animation not yet recovered
     double error = 0;             // best fit error, summed over the frames
     std::vector<unsigned char> codes, colors;
@@ -101,6 +107,12 @@ void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = 
             loaded.layout = screen.layout;
             loaded.rows = screen.layout.rows;
             add_recovered(loaded, screen);
+            if (!screen.font.empty()) {  // later frames are read in it too
+                loaded.font_read = true;
+                loaded.font_before = font;
+                loaded.fontsize_before = fontsize;
+                font_use(screen.font.data(), screen.font.size());
+            }
             loaded.first = std::move(screen);
             return;
         }
@@ -245,14 +257,19 @@ void report(const char *path, const loaded_frames &loaded)
                  screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
         return;
     }
+    // a picture read without its font says what the font holds
+    char custom[64] = "";
+    if (loaded.font_read)
+        std::snprintf(custom, sizeof custom, "custom font, %d glyph%s not in the ROM set, ", loaded.first.new_glyphs,
+                      loaded.first.new_glyphs == 1 ? "" : "s");
     if (loaded.inexact == 0) {
-        progress(path, "loaded %dx%d screen%s (exact, %s)\n", screen_columns, loaded.rows, frames,
+        progress(path, "loaded %dx%d screen%s (exact, %s%s)\n", screen_columns, loaded.rows, frames, custom,
                  layout_text(loaded.layout).c_str());
         return;
     }
     const long long cells = static_cast<long long>(loaded.frames) * loaded.rows * screen_columns;
-    progress(path, "loaded %dx%d screen%s (%lld cells exact, %d uncertain, %s)\n", screen_columns, loaded.rows,
-             frames, cells - loaded.inexact, loaded.inexact, layout_text(loaded.layout).c_str());
+    progress(path, "loaded %dx%d screen%s (%lld cells exact, %d uncertain, %s%s)\n", screen_columns, loaded.rows,
+             frames, cells - loaded.inexact, loaded.inexact, custom, layout_text(loaded.layout).c_str());
     warning(path, "warning: %d cells uncertain, drawn as their best fit\n", loaded.inexact);
 }
 
@@ -274,6 +291,8 @@ int load_image(const char *path)
     if (error.empty() && (loaded.rows < 1 || frames_that_fit(loaded.rows) == 0))
         error = "a picture of " + std::to_string(loaded.rows) + " rows does not fit the store";
     if (!error.empty()) {
+        if (loaded.font_read)  // the font read with the picture goes with it
+            font = loaded.font_before, fontsize = loaded.fontsize_before;
         warning(path, "error: %s\n", error.c_str());
         return result_reported;
     }

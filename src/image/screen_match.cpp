@@ -7,6 +7,8 @@
 
 #include "core/palettes.h"
 #include "image/screen_glyphs.h"
+#include "core/store.h"
+#include "image/screen_match_font.h"
 #include "image/screen_match_jpeg.h"
 #include "image/screen_match_resized.h"
 
@@ -690,6 +692,75 @@ recovered_screen match_area(const picture &source, pixel_grid &grid, screen_layo
     return screen;
 }
 
+// The commonest colour off the background among cell i's pixels (the background when none).
+int majority_colour(pixel_grid &grid, const screen_layout &layout, int i)
+{
+    const int x0 = layout.left + i % text_columns * cell_pixels, y0 = layout.top + i / text_columns * cell_pixels;
+    hold_rows(grid, y0, cell_pixels);
+    int counts[c64_colors] = {};
+    for (int y = 0; y < cell_pixels; y++) {
+        const unsigned char *index = index_row(grid, y0 + y) + x0;
+        for (int x = 0; x < cell_pixels; x++)
+            counts[index[x]] += index[x] != layout.background;
+    }
+    const int *most = std::max_element(counts, counts + c64_colors);
+    return *most > 0 ? static_cast<int>(most - counts) : layout.background;
+}
+
+// The area read without the font (with none loaded and no ROM set drawing it): each cell's
+// pixels against the background are its glyph (see font_from_cells). For clean pictures alone:
+// noise would make a glyph of every smear. The background is the commonest colour under which
+// the most cells show one colour.
+recovered_screen match_unknown_font(pixel_grid &grid, screen_layout layout)
+{
+    recovered_screen none;
+    const int cells = layout.rows * text_columns;
+    const int chunk = chunk_rows(grid);
+    const std::vector<int> order = colours_by_frequency(grid, layout);
+    std::vector<cell_shape> shapes, best_shapes;
+    long long best = -1;
+    for (std::size_t i = 0; i < order.size() && i < background_tries; i++) {
+        shapes.clear();
+        long long clean = 0;
+        for (int first = 0; first < layout.rows; first += chunk)
+            for (const cell_scan &scan : scan_cells(grid, layout, order[i], first, std::min(chunk, layout.rows - first))) {
+                const bool shown = scan.colour != -2 && shows_exactly(grid, scan.worst, scan.sum);
+                shapes.push_back({scan.mask, shown ? scan.colour : -2});
+                clean += shown;
+            }
+        if (clean > best) {
+            best = clean;
+            best_shapes = shapes;
+            layout.background = order[i];
+        }
+    }
+    const found_font found = font_from_cells(best_shapes, screen_cell_share);
+    if (!found.found)
+        return none;
+    screen_font font;
+    std::array<unsigned char, font_bytes> both;
+    std::copy(found.bytes.begin(), found.bytes.end(), both.begin());
+    std::copy(found.bytes.begin(), found.bytes.end(), both.begin() + font_set_bytes);
+    make_screen_font(font, both.data());
+    cell_reading reading;
+    reading.codes = found.codes;
+    for (const cell_shape &shape : best_shapes) {
+        reading.colours.push_back(static_cast<unsigned char>(shape.colour >= 0 ? shape.colour : layout.background));
+        reading.verdicts.push_back(shape.colour == -2 ? cell_verdict::misfit : cell_verdict::certain);
+    }
+    for (std::size_t i = 0; i < best_shapes.size(); i++)
+        if (best_shapes[i].colour == -2)  // the colour of most of its pixels off the background
+            reading.colours[i] = static_cast<unsigned char>(majority_colour(grid, layout, static_cast<int>(i)));
+    recovered_screen screen;
+    layout.charset = found.set;
+    screen.layout = layout;
+    fill_screen(reading, font.sets[0], screen);
+    screen.is_screen = screen.misfit <= (1.0 - screen_cell_share) * cells;
+    screen.font.assign(found.bytes.begin(), found.bytes.end());
+    screen.new_glyphs = found.new_glyphs;
+    return screen;
+}
+
 bool fits_screen(int width, int height)
 {
     if (width == text_width)
@@ -739,6 +810,12 @@ recovered_screen recover_whole_scale(const picture &source, jpeg_source *file)
             layout.top = area.top;
             layout.rows = area.rows;
             recovered_screen screen = match_area(source, grid, layout, true, jpeg);
+            // cells no ROM glyph draws, and no font given: the picture's own font may draw them
+            if ((!screen.is_screen || screen.misfit > 0) && !grid.noisy && fontsize == 0) {
+                recovered_screen own = match_unknown_font(grid, layout);
+                if (own.is_screen && (!screen.is_screen || own.misfit < screen.misfit))
+                    return own;
+            }
             if (screen.is_screen)
                 return screen;
             keep_likelier(none, screen);

@@ -38,6 +38,10 @@ struct recovered_screen {
     std::vector<unsigned char> colors;  // 40 x rows colour indices
     int inexact = 0;                    // cells drawn with their best fit: not known exactly
     int misfit = 0;                     // of them, cells that no glyph draws
+    // of a picture read without its font (none loaded and no ROM set drawing it): the font,
+    // 2,048 bytes serving both sets, and how many of its glyphs the ROM set does not have
+    std::vector<unsigned char> font;
+    int new_glyphs = 0;
 };
 
 // Share of a picture's cells that must match a glyph in two colours for it to count as a

@@ -30,9 +30,13 @@ constexpr double exact_blocks = 0.9;     // share of blocks drawn exactly that s
 constexpr double exact_tie = 1e-3;       // mismatch this near the best's: as good a fit
 constexpr double loose_tie = 0.25;
 constexpr double tie_distance = 0.5;     // and distance this near: an uncertain cell
-constexpr double neighbour_tie_distance = 2;  // or this near, next to an uncertain cell
+constexpr double colour_tie_distance = 1;  // or this near, for the same glyph in another colour
+constexpr double near_mismatch = 3;     // a drawing missing the file by this little more is near
+constexpr std::size_t near_drawings = 16;  // of a cell's, the nearest kept for trying with a neighbour
 constexpr double fit_mismatch = 2;       // mismatch above this: no drawing fits the cell,
 constexpr double fit_blocks = 8;         // of so many blocks (more: more)
+constexpr double float_edge = 0.01;      // of a step: how near its edge a float DCT may round
+                                         // the other way
 constexpr double loose_slack = 0.5;      // what another encoder's DCT may differ by, in
                                          // coefficient units (see block_error)
 constexpr double resampled_slack = 1.5;  // and a resampled picture drawn again, rounded twice
@@ -295,7 +299,10 @@ void block_error(const jpeg_search &s, const block_at &b, double &mismatch, doub
         const double off = scaled[i] - want[i];
         distance += off * off;
         if (coefficients[i] != want[i]) {
-            const double past = slack > 0 ? std::fabs(off) - 0.5 - slack / quant[i] : std::max(0.05, std::fabs(off) - 0.5);
+            // the floating-point DCT's vector code rounds a hair differently from this one
+            const double edge = s.method == dct_method::floating ? float_edge : 0;
+            const double past = slack > 0 ? std::fabs(off) - 0.5 - slack / quant[i]
+                                : std::fabs(off) - 0.5 > edge ? std::max(0.05, std::fabs(off) - 0.5) : 0;
             if (past > 0)
                 mismatch += past * past;
         }
@@ -579,15 +586,17 @@ bool better(const jpeg_search &s, const drawing &a, const drawing &b)
 }
 
 // How near the nearest rival of the best drawing comes: the distance by which the nearest of
-// the drawings that miss the file by little (loose_tie) lies behind it. A drawing that misses
-// by little could fit with another neighbour: neighbours drawn in a colour as bright as the
-// background, where colours are subsampled, can swap what they show between them.
-double rival_margin(const std::vector<drawing> &tried, const drawing &best)
+// the drawings that miss the file by at most `tie` more lies behind it (the same glyph in
+// another colour scaled down: where the colours are subsampled, a colour as bright as its
+// rival differs only in them, and needs a wider margin).
+double rival_margin(const std::vector<drawing> &tried, const drawing &best, double tie)
 {
     double margin = 1e30;
     for (const drawing &d : tried)
-        if ((d.code != best.code || d.colour != best.colour) && d.mismatch <= best.mismatch + loose_tie)
-            margin = std::min(margin, d.distance - best.distance);
+        if ((d.code != best.code || d.colour != best.colour) && d.mismatch <= best.mismatch + tie) {
+            const double apart = d.distance - best.distance;
+            margin = std::min(margin, d.code == best.code ? apart * tie_distance / colour_tie_distance : apart);
+        }
     return margin;
 }
 
@@ -718,7 +727,8 @@ struct cell_search {
     const std::vector<std::vector<cell_candidate>> *candidates;
     std::vector<cell_verdict> *verdicts;
     std::vector<long long> decided;  // when each cell was last decided
-    std::vector<double> margins;     // how near each cell's nearest rival came (rival_margin)
+    std::vector<std::vector<cell_candidate>> near;  // each cell's drawings that miss the file
+                                                    // by little (pair_has_rival tries them)
     std::vector<placement> placements;
 };
 
@@ -801,6 +811,73 @@ bool settle_cell(cell_search &c, int i, const drawing &best, const std::vector<b
 
 // Decides cell i against its neighbours as they stand, when one of them changed since it was
 // last decided; whether it changed.
+// Cell i's verdict on its best drawing, against the rivals the file allows as much (within
+// the regime's tie); and how near a rival that misses it by a little comes, for a neighbour
+// that is uncertain (see refine_with_jpeg).
+void judge(cell_search &c, int i, const std::vector<drawing> &tried, const drawing &best, std::size_t blocks)
+{
+    const std::size_t at = static_cast<std::size_t>(i);
+    (*c.verdicts)[at] = verdict_of(c.s, best, rival_margin(tried, best, tie_of(c.s)), blocks);
+    std::vector<std::pair<double, cell_candidate>> near;
+    for (const drawing &d : tried)
+        if ((d.code != best.code || d.colour != best.colour) && d.mismatch <= best.mismatch + near_mismatch)
+            near.push_back({d.mismatch, {d.code, d.colour}});
+    std::stable_sort(near.begin(), near.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    c.near[at].clear();
+    for (std::size_t k = 0; k < near.size() && k < near_drawings; k++)
+        c.near[at].push_back(near[k].second);
+}
+
+// Whether cell i is drawn in a colour about as bright as the background.
+bool faint_cell(const cell_search &c, int i)
+{
+    const std::size_t at = static_cast<std::size_t>(i);
+    const canvas_screen &screen = *c.s.screen;
+    const int colour = (*c.colours)[at];
+    return screen.glyphs->masks[(*c.codes)[at]] != 0 &&
+           std::fabs(c.s.colours.exact[colour][0] - c.s.colours.exact[screen.background][0]) < faint_luma;
+}
+
+// Whether the cells of `group` could all be drawn otherwise with the file fitting them as
+// well: a choice of their near drawings (the first `most` of each) that fits them together.
+bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t most)
+{
+    std::vector<block_at> blocks;
+    std::vector<cell_candidate> now;
+    std::vector<std::vector<cell_candidate>> choices;
+    for (int i : group) {
+        for (const block_at &b : cell_blocks(c, i))
+            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
+                blocks.push_back(b);
+        const std::size_t at = static_cast<std::size_t>(i);
+        now.push_back({(*c.codes)[at], (*c.colours)[at]});
+        choices.emplace_back(c.near[at].begin(), c.near[at].begin() + static_cast<std::ptrdiff_t>(std::min(most, c.near[at].size())));
+        if (choices.back().empty())
+            return false;  // a cell nothing else comes near: the group cannot all change
+    }
+    drawing current{now[0].code, now[0].colour};
+    measure(c.s, blocks, current);
+    // every combination, each cell in one of its near drawings (none as it is: fewer cells
+    // changed are judged by smaller groups)
+    std::vector<std::size_t> pick(group.size(), 0);
+    bool found = false;
+    while (!found) {
+        for (std::size_t k = 0; k < group.size(); k++)
+            draw_cell(c, group[k], choices[k][pick[k]].code, choices[k][pick[k]].colour);
+        drawing joint{0, 0};
+        measure(c.s, blocks, joint);
+        found = joint.mismatch <= current.mismatch + tie_of(c.s);
+        std::size_t k = 0;
+        while (k < group.size() && ++pick[k] == choices[k].size())
+            pick[k++] = 0;
+        if (k == group.size())
+            break;
+    }
+    for (std::size_t k = 0; k < group.size(); k++)
+        draw_cell(c, group[k], now[k].code, now[k].colour);
+    return found;
+}
+
 // Whether a block of cell i changed since the cell was last decided.
 bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks)
 {
@@ -812,7 +889,6 @@ bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks)
 
 bool decide_cell(cell_search &c, int i)
 {
-    const std::size_t at = static_cast<std::size_t>(i);
     const std::vector<block_at> blocks = cell_blocks(c, i);
     if (!stale(c, i, blocks))
         return false;
@@ -831,13 +907,12 @@ bool decide_cell(cell_search &c, int i)
         for (const drawing &d : tried)
             if (better(c.s, d, *best))
                 best = &d;
-        if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best) >= tie_distance))
+        if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best, tie_of(c.s)) >= tie_distance))
             break;
         for (const drawing &d : drawings_for(c, i, blocks))
             add_drawing(tried, d.code, d.colour);
     }
-    c.margins[at] = rival_margin(tried, *best);
-    (*c.verdicts)[at] = verdict_of(c.s, *best, c.margins[at], blocks.size());
+    judge(c, i, tried, *best, blocks.size());
     return settle_cell(c, i, *best, blocks);
 }
 
@@ -921,9 +996,7 @@ bool decide_exhaustively(cell_search &c, int i, int only = -1)
     for (const drawing &d : tried)
         if (better(c.s, d, *best))
             best = &d;
-    c.margins[static_cast<std::size_t>(i)] = rival_margin(tried, *best);
-    (*c.verdicts)[static_cast<std::size_t>(i)] =
-        verdict_of(c.s, *best, c.margins[static_cast<std::size_t>(i)], blocks.size());
+    judge(c, i, tried, *best, blocks.size());
     return settle_cell(c, i, *best, blocks);
 }
 
@@ -1041,7 +1114,7 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
     c.verdicts = &verdicts;
     verdicts.assign(static_cast<std::size_t>(cells), cell_verdict::certain);
     c.decided.assign(static_cast<std::size_t>(cells), -1);
-    c.margins.assign(static_cast<std::size_t>(cells), 1e30);
+    c.near.assign(static_cast<std::size_t>(cells), {});
     c.s.clock = 1;
     for (int round = 0;; round++) {
         for (int sweep = 0; sweep < max_sweeps; sweep++) {
@@ -1105,14 +1178,26 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
     for (int i = 0; i < cells; i++)
         if (verdicts[static_cast<std::size_t>(i)] == cell_verdict::certain && stale(c, i, cell_blocks(c, i)))
             verdicts[static_cast<std::size_t>(i)] = cell_verdict::uncertain;
-    // a rival a little farther off counts too next to a cell that is uncertain: the two may
-    // have swapped what they show
-    const std::vector<cell_verdict> settled = verdicts;
+    // neighbours drawn in a colour as bright as the background (the colours subsampled) can
+    // swap what they show between them: each such pair tried in the drawings near its own
+    const auto blank_or_faint = [&](int j) {
+        return faint_cell(c, j) || screen.glyphs->masks[codes[static_cast<std::size_t>(j)]] == 0;
+    };
     for (int i = 0; i < cells; i++)
-        if (settled[static_cast<std::size_t>(i)] == cell_verdict::certain &&
-            c.margins[static_cast<std::size_t>(i)] < neighbour_tie_distance)
+        if (faint_cell(c, i))
             for (int j : block_neighbours(c, i))
-                if (settled[static_cast<std::size_t>(j)] == cell_verdict::uncertain)
-                    verdicts[static_cast<std::size_t>(i)] = cell_verdict::uncertain;
+                if (j > i && blank_or_faint(j) && group_has_rival(c, {i, j}, near_drawings))
+                    verdicts[static_cast<std::size_t>(i)] = verdicts[static_cast<std::size_t>(j)] = cell_verdict::uncertain;
+    // more of them can swap in turn: a joined run of such cells is as open as any of its cells
+    std::vector<int> open;
+    for (int i = 0; i < cells; i++)
+        if (faint_cell(c, i) && verdicts[static_cast<std::size_t>(i)] == cell_verdict::uncertain)
+            open.push_back(i);
+    for (std::size_t next = 0; next < open.size(); next++)
+        for (int j : block_neighbours(c, open[next]))
+            if (faint_cell(c, j) && verdicts[static_cast<std::size_t>(j)] == cell_verdict::certain) {
+                verdicts[static_cast<std::size_t>(j)] = cell_verdict::uncertain;
+                open.push_back(j);
+            }
     return true;
 }

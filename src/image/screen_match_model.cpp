@@ -22,6 +22,7 @@ constexpr long long calibration_samples = 50000;  // pixels looked at, at most
 constexpr double tie_margin = 0.03;    // a nearest-neighbour sample this near a pixel edge may
                                        // have gone either way: it is not compared
 constexpr double fit_tolerance = 2 * 2;     // mean squared error a sample of a fitting cell, at least
+constexpr double noisy_excess = 3;          // see fits()
 constexpr double distinct_margin = 48;      // squared error between the best and the next
                                             // drawing of a cell that tells them apart
 
@@ -743,7 +744,13 @@ double least_error(const fitter &fit, const cell_choice &choice, int column, int
 // Whether the cell's drawing (in the estimate) shows the picture within the tolerance.
 bool fits(const fitter &fit, const cell_choice &choice, int column, int row)
 {
-    return choice.samples > 0 && least_error(fit, choice, column, row) <= fit.tolerance * choice.samples;
+    if (choice.samples <= 0)
+        return false;
+    const double error = least_error(fit, choice, column, row), allowed = fit.tolerance * choice.samples;
+    // a dithered picture's noise is uneven (heavier on white text): there a drawing that errs a
+    // few times over the tolerance still fits when no other comes near it
+    const bool noisy = fit.tolerance > fit_tolerance;
+    return error <= allowed || (noisy && error <= noisy_excess * allowed && choice.next >= noisy_excess * error);
 }
 
 bool distinct(const cell_choice &choice)

@@ -768,6 +768,19 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
         else if (!best.is_screen)
             keep_likelier(best, screen);
     }
+    // a picture dithered where its strip is not (a GIF's white text on black) leaves cells
+    // that draw clearly best but not cleanly: read blurred, it may leave fewer
+    if (jpeg == nullptr && best.inexact > 0 && !blurred(best.layout.resample) && source.width >= shape.width) {
+        const int resampling = resampling_of(kernel_of(best.layout.resample), prescale_of(best.layout.resample), true);
+        const picture blurred_picture = box_blurred(source);
+        make_fitter(fit, blurred_picture, shape, palette, resampling, estimate);
+        const double noise = dither_noise * std::max(try_strip(fit, where), 0.0);
+        recovered_screen screen = read_with(fit, blurred_picture, shape, palette, resampling, estimate,
+                                            busiest_strips(blurred_picture, shape, background_strips), jpeg, colours, noise);
+        screen.layout.noise = noise;
+        if (screen.is_screen && screen.inexact < best.inexact)
+            best = std::move(screen);
+    }
     return best;
 }
 

@@ -37,7 +37,7 @@ screen_shot shoot_screen(std::size_t first, int rows, int charset, int backgroun
         for (int c = 0; c < screen_columns; c++) {
             const std::size_t cell = first + static_cast<std::size_t>(r) * screen_columns + c;
             assert(cell < store_bytes);
-            const unsigned char *glyph = chargen.data() + charset * 2048 + screen[cell] * 8;
+            const unsigned char *glyph = font.data() + charset * 2048 + screen[cell] * 8;
             for (int y = 0; y < cell_pixels; y++)
                 for (int x = 0; x < cell_pixels; x++)
                     c64[static_cast<std::size_t>(top + r * cell_pixels + y) * width + left +
@@ -112,7 +112,7 @@ bytes png_file(const picture &source, png_kind kind)
     return out;
 }
 
-bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements)
+bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements, int dct)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -127,6 +127,7 @@ bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements)
     info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.dct_method = static_cast<J_DCT_METHOD>(dct);
     std::vector<jpeg_scan_info> scans(1);
     scans[0].comps_in_scan = info.num_components;  // the DC coefficients, all at once
     for (int c = 0; c < info.num_components; c++)

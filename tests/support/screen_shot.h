@@ -22,7 +22,8 @@ struct shot_frame {
 };
 constexpr shot_frame emulator_frame = {32, 35, 32, 37};  // the common emulator's default
 
-// `rows` rows of 40 cells from the store, starting at cell `first`, in character set `charset`
+// `rows` rows of 40 cells from the store, starting at cell `first`, in character set `charset` of
+// the font in force
 // on `background`; with a border of colour `border` (-1: none) as wide as `frame` says; every
 // pixel `scale` x `scale` pixels.
 screen_shot shoot_screen(std::size_t first, int rows, int charset, int background, int border,
@@ -45,5 +46,6 @@ bytes png_file(const picture &source, png_kind kind);
 // do), written with libjpeg; `cmyk` writes it as Adobe-style inverted CMYK instead. With
 // `refinements` above 0 the picture is progressive, in as many scans as the format allows for
 // that many bits: one for the DC coefficients, then one for each AC coefficient of each
-// component and each of its `refinements` successive approximations.
-bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements = 0);
+// component and each of its `refinements` successive approximations. `dct` picks the
+// encoder's DCT: 0 the accurate integer one, 1 the fast one, 2 the floating-point one.
+bytes jpeg_file(const picture &source, int quality, bool cmyk, int refinements = 0, int dct = 0);
