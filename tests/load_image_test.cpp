@@ -573,6 +573,45 @@ TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
 #endif
 }
 
+// A later frame's cell that changed by little (a dot from white to light grey, softened and
+// dithered) is read again, not kept as the frame before drew it.
+TEST_F(LoadImage, ResizedAnimatedGifReadsCellsThatChangedLittle)
+{
+#ifdef IMAGEMAGICK_CONVERT
+    const int rows = 8;
+    const std::size_t cells = static_cast<std::size_t>(rows) * screen_columns;
+    const int dot_colours[] = {1, 15, 12};
+    for (int frame = 0; frame < 3; frame++) {
+        fill_every_code(frame * cells, rows, 0);
+        for (std::size_t cell = 5; cell < cells; cell += 23) {
+            screen[frame * cells + cell] = 46;  // '.'
+            colors[frame * cells + cell] = static_cast<unsigned char>(dot_colours[frame]);
+        }
+    }
+    inwidth = 40;
+    inheight = rows;
+    bgcolor = 0;
+    inchar = 0;
+    animframes = 3;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int frame = 0; frame < 3; frame++)
+        expected.push_back(drawn_frame(frame));
+    temp_dir dir;
+    ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
+    const run_result run = run_program_child(
+        IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", "Catrom", "-resize", "150%", "big.gif"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    scramble_store();
+    animframes = 0;
+    const captured result = load(dir.file("big.gif"));
+    ASSERT_EQ(result.result, result_ok) << result.err;
+    EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
+    expect_frames(expected);
+#else
+    GTEST_SKIP() << "imagemagick is not installed";
+#endif
+}
+
 // A thumbnail at half size keeps a quarter of the pixels: what it still tells apart comes
 // back, and the warning counts every cell it cannot vouch for.
 TEST_F(LoadImage, ThumbnailRecoversWhatStaysDistinguishableAndCountsTheRest)

@@ -47,7 +47,9 @@ struct loaded_frames {
     int frames = 0;
     int inexact = 0;              // cells of all frames not shown exactly
     recovered_screen found;       // of a frame 0 that looks like a screen but is none
-    recovered_screen first;       // frame 0 recovered: later frames start from its cells
+    recovered_screen first;       // frame 0 recovered
+    recovered_screen last;        // the last frame recovered: the next frames start from its cells
+    std::vector<frame_run> runs;  // one a core: the fitter of the frames it read last
     bool font_read = false;       // frame 0 was read without its font: the font in force is
                                   // that one while the frames load, the one before it kept here
     std::array<unsigned char, font_bytes> font_before{};
@@ -72,16 +74,29 @@ void add_recovered(loaded_frames &loaded, const recovered_screen &screen)
 }
 
 // The later frames of a recovered animation waiting, recovered side by side on every core
-// (the decoding stays in order), each with the first frame's layout and cells.
+// (the decoding stays in order) with the first frame's layout: in runs of consecutive frames,
+// each run on one core's fitter, which goes on from the frame that core read last (an
+// animation changes some cells a frame); a core's first run starts from the last frame
+// recovered before it.
 void recover_waiting(loaded_frames &loaded)
 {
+    const int count = static_cast<int>(loaded.waiting.size());
     std::vector<recovered_screen> screens(loaded.waiting.size());
-    share_out(gif_cores(), static_cast<int>(screens.size()), [&](int i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        screens[at] = recover_with_layout(loaded.waiting[at], loaded.layout, &loaded.first);
+    if (loaded.runs.empty())
+        loaded.runs = std::vector<frame_run>(static_cast<std::size_t>(gif_cores()));
+    const int runs = std::min(static_cast<int>(loaded.runs.size()), count);
+    share_out(runs, runs, [&](int run) {
+        for (int i = count * run / runs; i < count * (run + 1) / runs; i++) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const recovered_screen *before = i == count * run / runs ? &loaded.last : &screens[at - 1];
+            screens[at] = recover_with_layout(loaded.waiting[at], loaded.layout, before,
+                                              &loaded.runs[static_cast<std::size_t>(run)]);
+        }
     });
     for (const recovered_screen &screen : screens)
         add_recovered(loaded, screen);
+    if (!screens.empty())
+        loaded.last = screens.back();
     loaded.waiting.clear();
 }
 
@@ -113,6 +128,7 @@ void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = 
                 loaded.fontsize_before = fontsize;
                 font_use(screen.font.data(), screen.font.size());
             }
+            loaded.last = screen;
             loaded.first = std::move(screen);
             return;
         }

@@ -873,10 +873,10 @@ recovered_screen recover_screen(const picture &source, jpeg_source *jpeg)
 }
 
 recovered_screen recover_with_layout(const picture &source, const screen_layout &layout,
-                                     const recovered_screen *first)
+                                     const recovered_screen *before, frame_run *run)
 {
     if (layout.resample >= 0)
-        return recover_resized_with_layout(source, layout, first);
+        return recover_resized_with_layout(source, layout, before, run);
     recovered_screen none;
     const int scale = layout.scale;
     if (source.width % scale != 0 || source.height % scale != 0 ||

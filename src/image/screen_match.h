@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "image/decode.h"
@@ -57,8 +58,19 @@ void keep_likelier(recovered_screen &kept, recovered_screen &tried);
 // file a JPEG picture was decoded from, decides what its pixels leave open.
 recovered_screen recover_screen(const picture &source, jpeg_source *jpeg = nullptr);
 
+// What reading a frame of an animation leaves for a later one read on the same core: of a
+// resized picture, its pixels and model, so that the later frame's cells whose pixels are the
+// same keep their drawing without a search.
+struct frame_run_state;
+struct frame_run {
+    frame_run();
+    ~frame_run();
+    std::unique_ptr<frame_run_state> state;
+};
+
 // Recovers a later frame of the same animation with the first frame's layout (and, of a
-// resized one, the first frame's screen `first` as the start). A frame of another size is no
-// screen.
+// resized one, the screen of an earlier frame `before` as the start when `run` has read no
+// frame yet; then `run`'s fitter goes on from the frame it read last). A frame of another size
+// is no screen.
 recovered_screen recover_with_layout(const picture &source, const screen_layout &layout,
-                                     const recovered_screen *first = nullptr);
+                                     const recovered_screen *before = nullptr, frame_run *run = nullptr);

@@ -259,18 +259,6 @@ void reach_of(const axis_map &axis, int first, int count, int &low, int &high)
     reach_within(axis, first, count, low, high);
 }
 
-const unsigned char *pixel_at(const picture &p, int x, int y)
-{
-    return &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
-}
-
-double squared(const unsigned char *a, const double *b)
-{
-    double sum = 0;
-    for (int i = 0; i < 3; i++)
-        sum += (a[i] - b[i]) * (a[i] - b[i]);
-    return sum;
-}
 
 int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixel)
 {
@@ -616,37 +604,6 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
     return choice;
 }
 
-double drawing_error(const fitter &fit, const cell_residual &res, int column, int row, int set, int background,
-                     int code, int colour)
-{
-    const cell_gram &gy = fit.row_grams[row], &gx = fit.column_grams[fit.column_kind[column]];
-    const double *b = fit.rgb[background], *f = fit.rgb[colour];
-    const unsigned char *rows = fit.font->sets[set].bytes[code];
-    // |T - R(b + (f - b) m)|^2 over the glyph's set pixels p, p' (the Gram matrices per axis)
-    double all[3] = {0, 0, 0}, um[3] = {0, 0, 0}, l = 0, q = 0;
-    for (int y = 0; y < cell_pixels; y++)
-        for (int x = 0; x < cell_pixels; x++) {
-            for (int k = 0; k < 3; k++)
-                all[k] += res.u[y][x][k];
-            if (!((rows[y] >> (7 - x)) & 1))
-                continue;
-            l += gy.ones[y] * gx.ones[x];
-            for (int k = 0; k < 3; k++)
-                um[k] += res.u[y][x][k];
-            for (int y2 = std::max(0, y - gy.band); y2 <= std::min(cell_pixels - 1, y + gy.band); y2++)
-                for (int x2 = std::max(0, x - gx.band); x2 <= std::min(cell_pixels - 1, x + gx.band); x2++)
-                    if ((rows[y2] >> (7 - x2)) & 1)
-                        q += gy.g[y][y2] * gx.g[x][x2];
-        }
-    double error = res.energy;
-    for (int k = 0; k < 3; k++) {
-        const double lift = f[k] - b[k];
-        error += -2 * b[k] * all[k] + b[k] * b[k] * gy.total * gx.total + q * lift * lift +
-                 2 * lift * (b[k] * l - um[k]);
-    }
-    return std::max(0.0, error);
-}
-
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour)
 {
@@ -760,9 +717,17 @@ bool distinct(const cell_choice &choice)
 
 picture box_blurred(const picture &p)
 {
+    picture out;
+    box_blur(p, out);
+    return out;
+}
+
+void box_blur(const picture &p, picture &out)
+{
     // across, then down: each the sum of up to three, divided by how many lie in the picture
     const std::size_t w = static_cast<std::size_t>(p.width), h = static_cast<std::size_t>(p.height);
-    std::vector<unsigned short> across(p.rgb.size());
+    static thread_local std::vector<unsigned short> across;
+    across.resize(p.rgb.size());
     for (std::size_t y = 0; y < h; y++) {
         const unsigned char *in = &p.rgb[y * w * 3];
         unsigned short *out = &across[y * w * 3];
@@ -771,22 +736,32 @@ picture box_blurred(const picture &p)
                 out[x * 3 + k] = static_cast<unsigned short>(in[x * 3 + k] + (x > 0 ? in[(x - 1) * 3 + k] : 0) +
                                                              (x + 1 < w ? in[(x + 1) * 3 + k] : 0));
     }
-    picture out{p.width, p.height, std::vector<unsigned char>(p.rgb.size())};
+    out.width = p.width;
+    out.height = p.height;
+    out.rgb.resize(p.rgb.size());
     for (std::size_t y = 0; y < h; y++) {
         const unsigned short *row = &across[y * w * 3];
         const unsigned short *up = y > 0 ? row - w * 3 : nullptr, *down = y + 1 < h ? row + w * 3 : nullptr;
         const int rows = 1 + (up != nullptr) + (down != nullptr);
         unsigned char *target = &out.rgb[y * w * 3];
-        for (std::size_t x = 0; x < w; x++) {
-            const int n = rows * (1 + (x > 0) + (x + 1 < w));
+        const auto blur = [&](std::size_t x, int n) {
             for (int k = 0; k < 3; k++) {
                 const std::size_t i = x * 3 + static_cast<std::size_t>(k);
                 const int sum = row[i] + (up != nullptr ? up[i] : 0) + (down != nullptr ? down[i] : 0);
                 target[i] = static_cast<unsigned char>((sum + n / 2) / n);
             }
+        };
+        if (rows == 3 && w > 2) {  // inside, nine pixels: a constant divisor
+            blur(0, 6);
+            for (std::size_t x = 1; x + 1 < w; x++)
+                for (std::size_t i = x * 3; i < x * 3 + 3; i++)
+                    target[i] = static_cast<unsigned char>((row[i] + up[i] + down[i] + 4) / 9);
+            blur(w - 1, 6);
+        } else {
+            for (std::size_t x = 0; x < w; x++)
+                blur(x, rows * (1 + (x > 0) + (x + 1 < w)));
         }
     }
-    return out;
 }
 
 }  // namespace resized_screen

@@ -41,8 +41,9 @@ constexpr int resampling_of(int kernel, int prescale, bool blur = false)
 }
 
 // The picture blurred as a blurred resampling compares it: each pixel the mean of the 3 x 3
-// pixels around it that lie in the picture.
+// pixels around it that lie in the picture; box_blur into `out`, whose storage it reuses.
 picture box_blurred(const picture &p);
+void box_blur(const picture &p, picture &out);
 
 // One axis of the resampling: each picture pixel's weights over a span of source pixels, and
 // for each source pixel the picture pixels it reaches.
@@ -152,10 +153,6 @@ struct cell_choice {
 cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
                         int background, int keep = 0);
 
-// The squared error of one drawing of the cell, as choose_cell counts it.
-double drawing_error(const fitter &fit, const cell_residual &res, int column, int row, int set, int background,
-                     int code, int colour);
-
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour);
 
@@ -167,11 +164,21 @@ double least_error(const fitter &fit, const cell_choice &choice, int column, int
 bool fits(const fitter &fit, const cell_choice &choice, int column, int row);
 bool distinct(const cell_choice &choice);
 
-const unsigned char *pixel_at(const picture &p, int x, int y);
+inline const unsigned char *pixel_at(const picture &p, int x, int y)
+{
+    return &p.rgb[(static_cast<std::size_t>(y) * p.width + x) * 3];
+}
 
 // The picture pixels that source pixels first ... first + count - 1 reach, along one axis.
 void reach_of(const axis_map &axis, int first, int count, int &low, int &high);
-double squared(const unsigned char *a, const double *b);
+
+inline double squared(const unsigned char *a, const double *b)
+{
+    double sum = 0;
+    for (int i = 0; i < 3; i++)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return sum;
+}
 int nearest_colour(const double (&rgb)[c64_colors][3], const unsigned char *pixel);
 
 }  // namespace resized_screen

@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <utility>
 
 #include "core/palettes.h"
 #include "image/screen_match_jpeg.h"
@@ -56,9 +57,6 @@ struct sweeper {
     std::vector<cell_choice> choices;
     std::vector<long long> decided, changed;  // when each cell was last decided, last changed
     long long clock = 0;
-    // of a later frame of an animation, the first frame's screen: a cell that still draws as
-    // it did there is kept without a search (its rivals were judged there)
-    const recovered_screen *first = nullptr;
 
     std::size_t at(int r, int c) const { return static_cast<std::size_t>(r) * columns + c; }
 };
@@ -67,7 +65,7 @@ sweeper make_sweeper(int first_row, int rows, int first_column = 0, int columns 
 {
     const std::size_t cells = static_cast<std::size_t>(rows) * columns;
     return {first_row, rows, first_column, columns, std::vector<cell_choice>(cells),
-            std::vector<long long>(cells, -1), std::vector<long long>(cells, 0), 0, nullptr};
+            std::vector<long long>(cells, -1), std::vector<long long>(cells, 0), 0};
 }
 
 bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
@@ -82,21 +80,27 @@ bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
     return false;
 }
 
-// Whether the first frame's drawing of a cell still fits a later frame, within the tolerance;
-// the drawing in `kept` (with no rival known) when it does.
-bool first_still_fits(const fitter &fit, const sweeper &s, const cell_residual &res, int column, int row, int set,
-                      int background, cell_choice &kept)
+// Decides one cell of the sweeper's area in one set (or, with set -1, in the set that fits it
+// better) and draws it; whether its drawing changed.
+bool decide(fitter &fit, sweeper &s, int r, int c, int set, int background, cell_residual &res)
 {
-    const std::size_t cell = static_cast<std::size_t>(row) * text_columns + column;
-    const int code = s.first->codes[cell];
-    kept.code = code;
-    kept.colour = fit.font->sets[set].masks[code] == 0 ? background : s.first->colors[cell] & 15;
-    kept.samples = res.samples;
-    kept.error = drawing_error(fit, res, column, row, set, background, kept.code, kept.colour);
-    kept.next = std::numeric_limits<double>::infinity();
-    // the plain error: the clipped one (fits) judges the drawing the estimate holds, which
-    // may already be another
-    return kept.samples > 0 && kept.error <= fit.tolerance * kept.samples;
+    const int row = s.first_row + r, column = s.first_column + c;
+    residual_of(fit, column, row, res);
+    int drawn = std::max(set, 0);
+    cell_choice choice = choose_cell(fit, res, column, row, drawn, background);
+    if (set < 0) {
+        const cell_choice other = choose_cell(fit, res, column, row, 1, background);
+        if (other.error < choice.error) {
+            choice = other;
+            drawn = 1;
+        }
+    }
+    s.choices[s.at(r, c)] = choice;
+    s.decided[s.at(r, c)] = ++s.clock;
+    if (!draw_cell(fit, column, row, drawn, background, choice.code, choice.colour))
+        return false;
+    s.changed[s.at(r, c)] = s.clock;
+    return true;
 }
 
 // One sweep in one set (or, with set -1, each cell in the set that fits it better); whether
@@ -106,31 +110,9 @@ bool sweep(fitter &fit, sweeper &s, int set, int background)
     bool any = false;
     cell_residual res;
     for (int r = 0; r < s.rows; r++)
-        for (int c = 0; c < s.columns; c++) {
-            if (!neighbours_changed(fit, s, r, c))
-                continue;
-            const int row = s.first_row + r, column = s.first_column + c;
-            residual_of(fit, column, row, res);
-            int drawn = std::max(set, 0);
-            cell_choice choice;
-            if (s.first != nullptr && first_still_fits(fit, s, res, column, row, drawn, background, choice)) {
-            } else {
-                choice = choose_cell(fit, res, column, row, drawn, background);
-            }
-            if (set < 0) {
-                const cell_choice other = choose_cell(fit, res, column, row, 1, background);
-                if (other.error < choice.error) {
-                    choice = other;
-                    drawn = 1;
-                }
-            }
-            s.choices[s.at(r, c)] = choice;
-            s.decided[s.at(r, c)] = ++s.clock;
-            if (draw_cell(fit, column, row, drawn, background, choice.code, choice.colour)) {
-                s.changed[s.at(r, c)] = s.clock;
-                any = true;
-            }
-        }
+        for (int c = 0; c < s.columns; c++)
+            if (neighbours_changed(fit, s, r, c))
+                any |= decide(fit, s, r, c, set, background, res);
     return any;
 }
 
@@ -455,73 +437,51 @@ screen_layout layout_of(const fitter &fit, int set, int background)
     return layout;
 }
 
-// The cells of a later frame whose picture pixels the estimate (the first frame's cells) draws
-// within the tolerance, kept without a search: the squared error of every picture pixel
-// summed over each cell's reach from one table.
-void keep_unchanged(fitter &fit, sweeper &s, int set, int background)
+// The cells of a frame that keep the drawing (and verdict) `kept` they had in the earlier
+// frame `was`, which the fitter read last, without a search: those whose picture pixels (all
+// that the cell's pixels reach) moved so little that no rival can have overtaken it. A drawing
+// at a distance e from the pixels and its nearest rival at n (square roots of the squared
+// errors) stay in that order while the pixels move by less than (n - e) / 2. A drawing that
+// merely still fits within the tolerance is not enough: a dithered picture's noise can hide
+// a small change (a dot from white to light grey).
+void keep_still_cells(const fitter &fit, sweeper &s, const picture &was, const std::vector<cell_choice> &kept)
 {
     const picture &p = *fit.source;
-    const axis_map &ax = fit.across, &ay = fit.down;
-    if (fit.across_rows.empty())
-        return;
-    // sums of the squared errors (and of the pixels compared) over [0, x) x [0, y)
-    const std::size_t width = static_cast<std::size_t>(p.width) + 1;
-    std::vector<double> errors(width * (p.height + 1), 0.0), counted(errors.size(), 0.0);
-    for (int py = 0; py < p.height; py++) {
-        double row_error = 0, row_count = 0;
-        const double *wy = &ay.weights[ay.at[py]];
-        for (int px = 0; px < p.width; px++) {
-            if (ay.count[py] > 0 && ax.count[px] > 0) {
-                double model[3] = {0, 0, 0};
-                for (int j = 0; j < ay.count[py]; j++) {
-                    const float *a = &fit.across_rows[(static_cast<std::size_t>(ay.first[py] + j) * p.width + px) * 3];
-                    for (int k = 0; k < 3; k++)
-                        model[k] += wy[j] * a[k];
-                }
-                row_error += squared(pixel_at(p, px, py), model);
-                row_count += 3;
-            }
-            const std::size_t at = (static_cast<std::size_t>(py) + 1) * width + px + 1;
-            errors[at] = errors[at - width] + row_error;
-            counted[at] = counted[at - width] + row_count;
-        }
-    }
-    const auto sum = [&](const std::vector<double> &table, int x0, int y0, int x1, int y1) {
-        return table[(static_cast<std::size_t>(y1) + 1) * width + x1 + 1] - table[static_cast<std::size_t>(y0) * width + x1 + 1] -
-               table[(static_cast<std::size_t>(y1) + 1) * width + x0] + table[static_cast<std::size_t>(y0) * width + x0];
-    };
     const geometry &g = fit.shape;
     for (int r = 0; r < s.rows; r++)
         for (int c = 0; c < s.columns; c++) {
             int x0, x1, y0, y1;
-            reach_of(ax, g.left + c * cell_pixels, cell_pixels, x0, x1);
-            reach_of(ay, g.top + r * cell_pixels, cell_pixels, y0, y1);
-            if (x1 < x0 || y1 < y0)
+            reach_of(fit.across, g.left + c * cell_pixels, cell_pixels, x0, x1);
+            reach_of(fit.down, g.top + r * cell_pixels, cell_pixels, y0, y1);
+            const cell_choice &choice = kept[s.at(r, c)];
+            if (x1 < x0 || y1 < y0 || !(choice.next > choice.error))
                 continue;
-            cell_choice kept;
-            const std::size_t cell = static_cast<std::size_t>(r) * text_columns + c;
-            kept.code = s.first->codes[cell];
-            kept.colour = fit.font->sets[set].masks[kept.code] == 0 ? background : s.first->colors[cell] & 15;
-            kept.error = sum(errors, x0, y0, x1, y1);
-            kept.samples = static_cast<long long>(sum(counted, x0, y0, x1, y1));
-            kept.next = std::numeric_limits<double>::infinity();
-            if (kept.samples > 0 && kept.error <= fit.tolerance * kept.samples) {
-                s.choices[s.at(r, c)] = kept;
+            const double margin = (std::sqrt(choice.next) - std::sqrt(choice.error)) / 2;
+            const double most = margin * margin;  // of the squared distance the pixels moved
+            double moved = 0;
+            for (int y = y0; y <= y1 && moved < most; y++) {
+                const std::size_t at = (static_cast<std::size_t>(y) * p.width + x0) * 3;
+                const std::size_t values = static_cast<std::size_t>(x1 - x0 + 1) * 3;
+                for (std::size_t i = 0; i < values; i++) {
+                    const int d = p.rgb[at + i] - was.rgb[at + i];
+                    moved += d * d;
+                }
+            }
+            if (moved < most) {
+                s.choices[s.at(r, c)] = choice;
                 s.decided[s.at(r, c)] = ++s.clock;
             }
         }
 }
 
-recovered_screen fill_screen(fitter &fit, int set, int background, const jpeg_blocks *jpeg,
-                             const picture_colours &shown, const recovered_screen *first = nullptr)
+// The cells of the screen settled, from the cells `s` holds decided already; the screen with
+// its verdicts.
+recovered_screen fill_screen(fitter &fit, sweeper &s, int set, int background, const jpeg_blocks *jpeg,
+                             const picture_colours &shown)
 {
     recovered_screen screen;
     const geometry &g = fit.shape;
     const int cells = g.rows * text_columns;
-    sweeper s = make_sweeper(0, g.rows);
-    s.first = first;
-    if (first != nullptr)
-        keep_unchanged(fit, s, set, background);
     settle(fit, s, set, background);
     std::vector<unsigned char> codes(static_cast<std::size_t>(cells)), colours(static_cast<std::size_t>(cells));
     std::vector<cell_verdict> verdicts(static_cast<std::size_t>(cells));
@@ -565,7 +525,8 @@ recovered_screen read_with(fitter &fit, const picture &source, const geometry &s
         try_strip(fit, where);
     int set = 0, background = 0;
     choose_background(fit, strips, set, background);
-    return fill_screen(fit, set, background, jpeg, shown);
+    sweeper s = make_sweeper(0, shape.rows);
+    return fill_screen(fit, s, set, background, jpeg, shown);
 }
 
 // The canvas the cells of a screen draw, in the border's colour around them.
@@ -784,8 +745,20 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
     return best;
 }
 
+// What a run of frames keeps from one to the next: the last frame's pixels as the fitter read
+// them, the fitter (its estimate that frame's cells) and their drawings with their verdicts.
+struct frame_run_state {
+    picture read, spare;  // the spare's storage takes the next frame
+    fitter fit;
+    std::vector<cell_choice> choices;
+    bool ready = false;
+};
+
+frame_run::frame_run() = default;
+frame_run::~frame_run() = default;
+
 recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout,
-                                             const recovered_screen *first)
+                                             const recovered_screen *before, frame_run *run)
 {
     recovered_screen none;
     const geometry shape{layout.source_width, layout.source_height, layout.left, layout.top,
@@ -793,20 +766,38 @@ recovered_screen recover_resized_with_layout(const picture &source, const screen
     if (std::lround(shape.width * layout.factor) != source.width ||
         std::fabs(shape.height * layout.factor - source.height) > 1.5)
         return none;
-    fitter fit;
+    frame_run_state alone;
+    if (run != nullptr && run->state == nullptr)
+        run->state = std::make_unique<frame_run_state>();
+    frame_run_state &state = run != nullptr ? *run->state : alone;
     // the frames of an animation share their colours: the first frame's are taken
     picture_colours colours = palette_colours(layout.palette);
     std::memcpy(colours.rgb, layout.shown, sizeof colours.rgb);
-    const picture blurred_source = blurred(layout.resample) ? box_blurred(source) : picture();
-    const picture &read = blurred(layout.resample) ? blurred_source : source;
-    // the first frame's cells are the estimate: an animation changes some cells a frame
-    std::vector<unsigned char> estimate;
-    if (first != nullptr && first->codes.size() == static_cast<std::size_t>(shape.rows) * text_columns)
-        estimate = drawn_estimate(*first, shape, screen_font_in_force().sets[layout.charset], layout.background);
+    picture &read = state.spare;
+    if (blurred(layout.resample))
+        box_blur(source, read);
     else
-        first = nullptr, estimate = first_estimate(read, shape, colours);
-    make_fitter(fit, read, shape, colours, layout.resample, estimate, layout.noise);
-    recovered_screen screen = fill_screen(fit, layout.charset, layout.background, nullptr, colours, first);
+        read = source;
+    const std::size_t cells = static_cast<std::size_t>(shape.rows) * text_columns;
+    if (before != nullptr && before->codes.size() != cells)
+        before = nullptr;
+    sweeper s = make_sweeper(0, shape.rows);
+    if (state.ready && state.read.width == read.width && state.read.height == read.height) {
+        // the run's fitter read an earlier frame: it goes on from that frame's cells
+        std::swap(state.read, read);  // the earlier frame is now the spare
+        state.fit.source = &state.read;
+        keep_still_cells(state.fit, s, state.spare, state.choices);
+    } else {
+        std::swap(state.read, read);
+        // the cells of the frame before are the estimate: an animation changes some cells a frame
+        const std::vector<unsigned char> estimate =
+            before != nullptr ? drawn_estimate(*before, shape, screen_font_in_force().sets[layout.charset], layout.background)
+                              : first_estimate(state.read, shape, colours);
+        make_fitter(state.fit, state.read, shape, colours, layout.resample, estimate, layout.noise);
+    }
+    recovered_screen screen = fill_screen(state.fit, s, layout.charset, layout.background, nullptr, colours);
+    state.choices = std::move(s.choices);
+    state.ready = run != nullptr;
     screen.is_screen = true;
     return screen;
 }

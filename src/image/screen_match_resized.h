@@ -10,10 +10,10 @@
 // none fits.
 recovered_screen recover_resized(const picture &source, jpeg_source *jpeg = nullptr);
 
-// A later frame of the same animation, with the first frame's layout and resampling; `first`,
-// the first frame's screen, where its cells still fit.
+// A later frame of the same animation, with the first frame's layout and resampling; `before`,
+// the screen of an earlier frame, where its cells still fit (see recover_with_layout).
 recovered_screen recover_resized_with_layout(const picture &source, const screen_layout &layout,
-                                             const recovered_screen *first = nullptr);
+                                             const recovered_screen *before = nullptr, frame_run *run = nullptr);
 
 // The colours with a count above 0 (counts holds one a colour index), the most frequent first,
 // ties in index order.
