@@ -61,7 +61,8 @@ const cli_case cli_cases[] = {
      "warn: width not set, using 40\n", "o.prg: saved 40x25 screen\n", nullptr},
     {"LinesOfLettersGiveZero", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--lines", "many", "--save-screen", "o.prg"}, 255,
-     "warn: width not set, using 40\no.prg: error: no picture to save (width 40, height 0)\n",
+     "warn: width not set, using 40\nwarning: 'many' is not a number, read as 0\n"
+     "o.prg: error: no picture to save (width 40, height 0)\n",
      nullptr, nullptr},
     {"HugeLinesAreCutToTheStore", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--lines", "100000", "--save-screen", "o.prg"}, 0,
@@ -136,6 +137,14 @@ const std::string two_frames_source = "// META: 1 1 C64 upper\n"
                                       "unsigned char f1[]={\n0,0,\n1,\n1,\n};\n"
                                       "unsigned char f2[]={\n0,0,\n2,\n1,\n};\n";
 const bytes png_signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+const std::string long_word(1000, 'w');
+const std::string long_word_line = "unknown option: '" + long_word.substr(0, 64) + "\u2026'\n";
+const std::string thousand_and_one_frames = [] {
+    std::string text;
+    for (int f = 0; f < 1025; f++)
+        text += "A\f";
+    return text;
+}();
 
 // What a user reads when something goes wrong: one line on standard error for each failure,
 // with the system's reason for a failed open or write, and the warnings that say a save wrote
@@ -178,6 +187,62 @@ const cli_case message_cases[] = {
     {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
      nullptr, "a.prg"},
+    // A word no option is named: shown without the control characters that would act on the
+    // terminal, cut when long; the nearest option also for the wrong case or a joined value.
+    {"UnknownWordShowsItsControlCharactersEscaped", {}, {"\x1b[2J\x1b]0;x\x07"}, 255,
+     "unknown option: '\\e[2J\\e]0;x\\a'\n", "usage: glyphor <options>\n", nullptr},
+    {"LongUnknownWordIsCut", {}, {long_word}, 255,
+     long_word_line.c_str(), nullptr, nullptr},
+    {"OptionInCapitalsNamesTheOption", {}, {"--LOAD-UTF8", "x"}, 255,
+     "unknown option: '--LOAD-UTF8'\ndid you mean --load-utf8?\n", nullptr, nullptr},
+    {"ValueJoinedByEqualsNamesTheTwoWords", {}, {"--load-utf8=pic.txt"}, 255,
+     "unknown option: '--load-utf8=pic.txt'\ndid you mean --load-utf8 pic.txt?\n", nullptr, nullptr},
+    {"FlagWithAValueNamesTheFlag", {}, {"--mci=1"}, 255,
+     "unknown option: '--mci=1'\ndid you mean --mci?\n", nullptr, nullptr},
+    // Numbers keep the value they always had, and say when the word was not one.
+    {"NumberWithAUnitIsNamed", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--mergeanim", "--framedelay", "2s", "--save-gif", "a.gif"}, 0,
+     "warning: '2s' is not wholly a number, read as 2\n", nullptr, "a.gif"},
+    {"DecimalWithALeadingZeroIsNamed", {}, {"--initdelay", "08"}, 0,
+     "warning: '08' is not wholly a number (a leading 0 means octal), read as 0\n", nullptr, nullptr},
+    {"NumberPast32BitsIsNamed", {}, {"--mergeloops", "4294967297"}, 0,
+     "warning: '4294967297' lies outside -2147483648 to 2147483647, read as 1\n", nullptr, nullptr},
+    // Delays a format cannot keep are held to what it can, with one warning a save.
+    {"GifDelaysAreHeldToSixteenBits", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--mergeanim", "--initdelay", "700000", "--framedelay", "-10",
+      "--save-gif", "a.gif"}, 0,
+     "a.gif: warning: gif delays lie within 0 to 655350 ms: --initdelay 700000 saved as 655350, "
+     "--framedelay -10 saved as 0\n", nullptr, "a.gif"},
+    {"ViewerDelaysAreHeldToItsByte", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--mergeanim", "--framedelay", "0", "--save-prg", "a.prg"}, 0,
+     "a.prg: warning: viewer delays lie within 20 to 5120 ms: --framedelay 0 saved as 20\n",
+     nullptr, "a.prg"},
+    {"PlayerAndBoardDelaysAreHeldApart", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--mergeanim", "--mci", "--initdelay", "6000", "--framedelay", "-1",
+      "--save-seq-prg", "a.prg"}, 0,
+     "a.prg: warning: seq player delays lie within 20 to 5120 ms: --initdelay 6000 saved as 5120, "
+     "--framedelay -1 saved as 20\n"
+     "a.prg: warning: mci pauses lie within 0 to 655350 ms: --framedelay -1 saved as 0\n",
+     nullptr, "a.prg"},
+    {"StillGifTakesNoFrameDelay", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--framedelay", "-1", "--save-gif", "s.gif"}, 0,
+     "warn: width not set, using 40\n", nullptr, "s.gif"},
+    // Loads of text: binary data refused, short frames and the store's frame limit named.
+    {"PictureGivenAsTextIsRefused", {{"shot.png", png_signature}}, {"--load-utf8", "shot.png"}, 255,
+     "shot.png: error: binary data, not utf-8 text, nothing loaded\n", nullptr, nullptr},
+    {"ShortSourceFrameIsNamed",
+     {{"s.c", text_bytes("// META: 40 25 C64 upper\nunsigned char f[]={\n1,2,3,4,5,\n};\n")}},
+     {"--load-tovra", "s.c"}, 0, "s.c: warning: frame 1 holds 5 of 2002 numbers; the rest are 0\n",
+     "s.c: 1 frames loaded.\n", nullptr},
+    {"TextOfMoreFramesThanTheStoreHolds", {{"f.txt", text_bytes(thousand_and_one_frames)}},
+     {"--load-utf8", "f.txt"}, 0,
+     "f.txt: warn: the store is full with 1024 frames, the rest from position 2049 is not loaded.\n",
+     "f.txt: loaded 1024 frames of 1x1 (uppercase).\n", nullptr},
+    {"TooTallStillSavesTheRowsThatFit", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--lines", "25601", "--save-utf8", "s.txt"}, 0,
+     "warn: width not set, using 40\n"
+     "s.txt: warning: 1024040 cells do not fit in the store, only 1024000 used\n",
+     "s.txt: saved 1 frame of 40x25600 as utf-8 text (uppercase).\n", "s.txt"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, Driver, ::testing::ValuesIn(message_cases),
@@ -260,19 +325,40 @@ TEST(OptionTable, EveryNameIsUniqueAndInTheUsageTextOnce)
     }
 }
 
+// The value is what it always was; a word that is not wholly a number, or a number beyond the
+// run state's 32 bits, is named.
 TEST(Numbers, AutomaticBaseSignAndLow32Bits)
 {
     const struct {
         const char *text;
         int value;
+        const char *warning;
     } cases[] = {
-        {"25", 25}, {"0x19", 25}, {"0X1a", 26}, {"010", 8}, {"  +7", 7}, {"-3", -3},
-        {"letters", 0}, {"", 0}, {"12abc", 12}, {"4294967297", 1}, {"0xffffffff", -1},
-        {"09", 0},
+        {"25", 25, ""},
+        {"0x19", 25, ""},
+        {"0X1a", 26, ""},
+        {"010", 8, ""},
+        {"  +7", 7, ""},
+        {"-3", -3, ""},
+        {"-2147483648", -2147483647 - 1, ""},
+        {"letters", 0, "warning: 'letters' is not a number, read as 0\n"},
+        {"", 0, "warning: '' is not a number, read as 0\n"},
+        {"12abc", 12, "warning: '12abc' is not wholly a number, read as 12\n"},
+        {"1.5", 1, "warning: '1.5' is not wholly a number, read as 1\n"},
+        {"7 ", 7, "warning: '7 ' is not wholly a number, read as 7\n"},
+        {"09", 0, "warning: '09' is not wholly a number (a leading 0 means octal), read as 0\n"},
+        {"4294967297", 1, "warning: '4294967297' lies outside -2147483648 to 2147483647, read as 1\n"},
+        {"0xffffffff", -1, "warning: '0xffffffff' lies outside -2147483648 to 2147483647, read as -1\n"},
+        {"-2147483649", 2147483647,
+         "warning: '-2147483649' lies outside -2147483648 to 2147483647, read as 2147483647\n"},
+        {"99999999999999999999", -1,
+         "warning: '99999999999999999999' lies outside -2147483648 to 2147483647, read as -1\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(parse_number(c.text), c.value);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
     }
 }
 

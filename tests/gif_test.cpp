@@ -146,7 +146,8 @@ struct delay_case {
 const delay_case delay_cases[] = {
     {"the defaults", 2000, 100, 200, 10},
     {"rounded toward zero", 1999, 5, 199, 0},
-    {"70,000 hundredths keep their low 16 bits", 700000, 10, 4464, 1},
+    {"past 16 bits the longest delay, 65,535 hundredths", 700000, 10, 65535, 1},
+    {"a negative delay 0", -10, -1, 0, 0},
 };
 
 TEST_F(GifExport, AnimationFramesCarryTheirDelaysAndOneLoopBlock)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/options.h"
+#include "core/store.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 
@@ -175,10 +176,11 @@ struct loader_row {
     giant_file giant;
     bool empty_loads = true;  // false: an empty file is refused (a workspace or a picture must hold one)
     const char *refusal = "larger than ";  // how a refused giant file is named
+    const char *binary = nullptr;  // how a loader of text refuses binary data; nullptr: it reads bytes
 };
 
 const loader_row loader_rows[] = {
-    {"--load-tovra", giant_file::refused, false},
+    {"--load-tovra", giant_file::refused, false, "larger than ", "binary data, not c-source"},
     {"--load-tovra-prg", giant_file::refused, false},
     {"--load-screen", giant_file::read_as_needed},
     {"--load-colors", giant_file::read_as_needed},
@@ -189,7 +191,7 @@ const loader_row loader_rows[] = {
     {"--load-image", giant_file::refused, false, "not a png, gif or jpeg picture"},
     {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
-    {"--load-utf8", giant_file::refused, false},
+    {"--load-utf8", giant_file::refused, false, "larger than ", "binary data, not utf-8 text"},
     {"--load-font", giant_file::refused, false},
 };
 
@@ -314,6 +316,137 @@ TEST(HostilePipe, OversizeInputIsRefusedWithoutDoublingTheBuffer)
             EXPECT_LT(endless.peak_kib - small.peak_kib, loader.limit_kib * 5 / 4)
                 << "peak " << endless.peak_kib << " KiB, " << small.peak_kib << " KiB for one byte";
         }
+    }
+}
+
+// A picture given to a loader of text: refused in one line, where it once loaded as 209047
+// columns of mojibake.
+TEST(HostileBinary, TextLoadersRefuseBinaryData)
+{
+    temp_dir dir;
+    write_file(dir.file("shot.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',
+                                      'H', 'D', 'R', 0, 0, 1, 0x40});
+    for (const loader_row &row : loader_rows) {
+        if (row.binary == nullptr)
+            continue;
+        SCOPED_TRACE(row.option);
+        const run_result result =
+            run_glyphor_child({row.option, "shot.png", "--save-screen", "shot.scr"}, dir.path);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("shot.png: error: ") + row.binary + ", nothing loaded\n");
+        EXPECT_FALSE(file_exists(dir.file("shot.scr")));
+    }
+}
+
+// Files of 1,100 one-cell frames, which once made as many frames (a million from 2 MB of text):
+// every load that makes frames stops at the store's 1,024, with the one warning --play-seq
+// gives (its own case, and the GIF's, are with those loads).
+TEST(HostileFrames, LoadsStopAtTheStoresFrameLimit)
+{
+    std::string source = "// META: 1 1 C64 upper\n", text, workspace = "{\"framebufs\":[";
+    std::size_t brace = 0;
+    for (int f = 0; f < 1100; f++) {
+        if (f == store_frames)
+            brace = source.size() + 1;
+        source += "{\n0,0,\n1,\n1,\n};\n";
+        text += "A\f";
+        workspace += std::string(f > 0 ? "," : "") +
+                     "{\"width\":1,\"height\":1,\"framebuf\":[[{\"code\":1,\"color\":1}]]}";
+    }
+    workspace += "]}";
+    const struct {
+        const char *option;
+        std::string content;
+        std::string rest;  // where the warning says the rest begins
+    } loads[] = {
+        {"--load-tovra", source, "position " + std::to_string(brace)},
+        {"--load-utf8", text, "position 2049"},
+        {"--load-petmate", workspace, "screen 1025"},
+    };
+    temp_dir dir;
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.option);
+        write_text(dir.file("frames"), load.content);
+        const run_result result =
+            run_glyphor_child({load.option, "frames", "--mergeanim", "--save-prg", "f.prg"}, dir.path);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "frames: warn: the store is full with 1024 frames, the rest from " +
+                                  load.rest + " is not loaded.\n");
+        EXPECT_NE(result.out.find("mergeanim: 1024 frames for animation"), std::string::npos);
+    }
+}
+
+// Animations whose delays once made pauses without end (--framedelay -1 read as 4 billion ms:
+// 400 MB of pause commands, and std::bad_alloc with --mergeloops): each delay is held to what
+// the board's pauses keep, so that the stream takes a few KB a frame.
+TEST(HostileDelays, BoardStreamsStayAFewKilobytesAFrame)
+{
+    const struct {
+        std::vector<std::string> words;
+        long long most_bytes;
+    } runs[] = {
+        {{"--framedelay", "-1"}, 1 << 10},
+        {{"--initdelay", "-1"}, 1 << 10},
+        {{"--initdelay", "-1", "--framedelay", "-1", "--mergeloops", "600"}, 32 << 10},
+        // 2184 pauses of 300 ms a frame at most, four bytes each: 9 MB for 1,024 frames.
+        {{"--framedelay", "2147483647", "--mergeloops", "600"}, 9 << 20},
+    };
+    temp_dir dir;
+    write_text(dir.file("a.c"), "// META: 1 1 C64 upper\n{\n0,0,\n1,\n1,\n};\n{\n0,0,\n2,\n1,\n};\n");
+    for (const auto &run : runs) {
+        std::vector<std::string> words = {"--load-tovra", "a.c", "--mergeanim", "--mci"};
+        words.insert(words.end(), run.words.begin(), run.words.end());
+        words.insert(words.end(), {"--save-seq", "n.seq"});
+        SCOPED_TRACE(run.words[0] + " " + run.words[1] + " ...");
+        const run_result result = run_glyphor_child(words, dir.path, 0, 30);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("n.seq: warning: mci pauses lie within 0 to 655350 ms: "),
+                  std::string::npos) << result.err;
+        const long long size = static_cast<long long>(read_file(dir.file("n.seq")).size());
+        EXPECT_LE(size, run.most_bytes);
+        std::printf("%s %s: %lld bytes, peak %ld KiB\n", run.words[0].c_str(), run.words[1].c_str(),
+                    size, result.peak_kib);
+        if (memory_measured) {
+            EXPECT_LT(result.peak_kib, 64 * mib);
+        }
+    }
+}
+
+// Too little memory for what an option needs (an address space of 64 MiB): the run ends with
+// one line instead of an abort, and a save leaves nothing beside its target.
+TEST(HostileMemory, RunningOutEndsWithOneLine)
+{
+    if (!memory_measured)
+        GTEST_SKIP() << "a sanitizer build reserves more address space than the limit";
+    temp_dir dir;
+    // A GIF whose canvas of 64 megapixels is decoded for one pixel of picture.
+    write_file(dir.file("canvas.gif"),
+               {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1f, 0x40, 0x1f, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff,
+                0xff, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b});
+    std::string tall;
+    for (int row = 0; row < 511; row++)
+        tall += std::string(40, 'A') + "\n";
+    write_text(dir.file("tall.txt"), tall);
+    const struct {
+        std::vector<std::string> words;
+        const char *err;
+    } runs[] = {
+        {{"--load-image", "canvas.gif"}, "error: not enough memory for --load-image 'canvas.gif'\n"},
+        // 511 rows at 8 times the scale: frames of 2560 x 4088 pixels.
+        {{"--load-utf8", "tall.txt", "--scale", "8", "--save-gif", "t.gif"},
+         "error: not enough memory for --save-gif 't.gif'\n"},
+    };
+    const std::vector<std::string> inputs = files_in(dir.path);
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.words[0]);
+        std::vector<std::string> words = {"-c", "ulimit -v 65536 && exec \"$0\" \"$@\"", GLYPHOR_EXE};
+        words.insert(words.end(), run.words.begin(), run.words.end());
+        const run_result result = run_program_child("/bin/sh", words, dir.path);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_EQ(result.err, run.err);
+        EXPECT_EQ(files_in(dir.path), inputs) << "a file was left behind";
     }
 }
 

@@ -721,7 +721,8 @@ TEST_F(LoadImage, GifOfFiveThousandFramesIsCutAtTheStore)
     const captured result = load(dir.file("long.gif"));
     ASSERT_EQ(result.result, result_ok);
     EXPECT_EQ(result.out, "long.gif: loaded 40x25 screen, 1024 frames (exact, glyphor palette, scale 1)\n");
-    EXPECT_EQ(result.err, "long.gif: warning: the store holds 1024 frames of 25 rows, the rest not loaded\n");
+    EXPECT_EQ(result.err,
+              "long.gif: warn: the store is full with 1024 frames, the rest from frame 1025 is not loaded.\n");
     EXPECT_EQ(numframes, 1024);
 }
 

@@ -102,6 +102,14 @@ bytes concat(std::initializer_list<bytes> parts)
     return all;
 }
 
+bytes repeated(const bytes &part, int times)
+{
+    bytes all;
+    for (int i = 0; i < times; i++)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 TEST_F(SeqWriter, MciDelaysFollowEveryFrame)
 {
     const bytes s9 = {92, 83, 57, 142};  // each S command is followed by the case byte
@@ -115,6 +123,9 @@ TEST_F(SeqWriter, MciDelaysFollowEveryFrame)
         {100, concat({{92, 83, 51, 142}, s0n})},
         {20, s0n},
         {332, concat({s9, s0n})},  // the remainder of 32 ms is below one step
+        {-1, s0n},                 // a negative delay is none, not 4 billion ms
+        // Held to 655,350 ms: 2,184 long pauses and 150 ms in 33 ms steps.
+        {700000, concat({repeated(s9, 2184), {92, 83, 52, 142}, s0n})},
     };
     for (const delay_case &c : cases) {
         SCOPED_TRACE(c.ms);
@@ -145,7 +156,8 @@ TEST_F(SeqWriter, PlayerProgramCarriesTheDelaysAndTheEndAddress)
     framedelayms = 10;
     initdelayms = 6000;
     const bytes patched = save(1);
-    EXPECT_EQ(bytes(patched.begin() + 15, patched.begin() + 19), (bytes{0, 0, 44, 1}));
+    // Held to what the player waits: 1 frame at least, 256 ($0100, whose low byte 0 waits 256).
+    EXPECT_EQ(bytes(patched.begin() + 15, patched.begin() + 19), (bytes{1, 0, 0, 1}));
     EXPECT_EQ(save(1), patched) << "saving the same store twice";
 }
 

@@ -50,6 +50,19 @@ TEST(StandardOutput, EverySaveWritesTheFileBytes)
     }
 }
 
+// A closed standard output (">&-"): the save to "-" fails with the system's reason, as a file
+// that cannot be opened does, where it once read "Success".
+TEST(StandardOutput, ClosedStandardOutputCannotBeOpened)
+{
+    temp_dir dir;
+    const run_result run = run_program_child(
+        "/bin/sh", {"-c", "exec \"$0\" --load-tovra \"$1\" --save-utf8 - >&-", GLYPHOR_EXE,
+                    source_path("examples/still.c")},
+        dir.path);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "error: could not open '-': Bad file descriptor\n");
+}
+
 struct route_case {
     const char *name;
     std::vector<std::string> words;  // after a load of the sample

@@ -188,6 +188,7 @@ struct load_case {
     int width, height, frames;
     bytes codes;      // frame 0 on, row by row
     const char *err;  // the warnings, exactly
+    bytes colours = {};  // frame 0 on; none: plain text, which keeps the store's colours
 };
 
 const load_case load_cases[] = {
@@ -203,6 +204,23 @@ const load_case load_cases[] = {
      {0x01, 0x20, 0x02, 0x20, 0x20, 0x20, 0x20, 0x20},
      "art.txt: warning: 3 characters without a glyph in the uppercase set, loaded as blanks "
      "(the first is U+00E9)\n"},
+    {"BlankLinesAreAPictureOfBlanksAsWideAsTheScreen", "\n\n\n", 0, 40, 3, 1, bytes(120, 0x20), ""},
+    // Terminal text: 24-bit colours in the semicolon form and both colon forms, the one with
+    // the (empty) colour space id as well, on black.
+    {"ColourInEveryForm",
+     "\x1b[48;2;0;0;0m\x1b[38;2;200;40;40mA\x1b[38:2:200:40:40mB\x1b[38:2::200:40:40mC\x1b[0m\n", 0, 3, 1,
+     1, {0x01, 0x02, 0x03}, "", {2, 2, 2}},
+    // A sequence a line end cuts short ends before it, and the line ends there.
+    {"UnfinishedSequenceLeavesTheLineEnd", "AB\x1b[\nCD", 0, 2, 2, 1, {0x01, 0x02, 0x03, 0x04}, ""},
+    {"LoneEscapeLeavesTheLineEnd", "AB\x1b\nCD", 0, 2, 2, 1, {0x01, 0x02, 0x03, 0x04}, ""},
+    {"CutUtf8SequenceLeavesTheLineEnd", "AB\xc3\nCD", 0, 3, 2, 1, {0x01, 0x02, 0x20, 0x03, 0x04, 0x20},
+     "art.txt: warning: 1 character without a glyph in the uppercase set, loaded as blanks "
+     "(the first is U+FFFD)\n"},
+    // Only a cursor home parts frames, in any of its spellings; another position does not.
+    {"CursorPositionElsewhereIsNoFrameBreak", "AB\n\x1b[5;7HCD\n", 0, 2, 2, 1,
+     {0x01, 0x02, 0x03, 0x04}, ""},
+    {"CursorHomeWithItsPositionPartsFrames", "A\n\x1b[1;1HB\n\x1b[;fC\n", 0, 1, 1, 3,
+     {0x01, 0x02, 0x03}, ""},
 };
 
 void PrintTo(const load_case &c, std::ostream *os)
@@ -226,7 +244,10 @@ TEST_P(TextLoad, ReadsTheText)
     EXPECT_EQ(inheight, c.height);
     EXPECT_EQ(numframes, c.frames);
     EXPECT_EQ(bytes(screen, screen + c.codes.size()), c.codes);
-    EXPECT_EQ(colors[0], 1);  // plain text keeps the store's colours: white on black at the start
+    if (c.colours.empty())
+        EXPECT_EQ(colors[0], 1);  // plain text keeps the store's colours: white on black at the start
+    else
+        EXPECT_EQ(bytes(colors, colors + c.colours.size()), c.colours);
     EXPECT_EQ(bgcolor, 0);
 }
 
@@ -249,15 +270,17 @@ TEST_F(Text, EmptyTextAndEmptyStoreAreRefused)
     EXPECT_EQ(run.err, "art.txt: error: no picture to save (width 0, height 0)\n");
 }
 
-// A text of nothing but line feeds, larger than the store: the load keeps what fits and says so,
-// without holding more than the store's worth of rows.
+// A text of nothing but line feeds, larger than the store: a picture of blanks as wide as the
+// screen, of the whole rows that fit, with one warning, and without holding more than the
+// store's worth of rows.
 TEST_F(Text, TextLargerThanTheStoreIsCut)
 {
     temp_dir dir;
     const std::string path = dir.file("art.txt");
     write_text(path, std::string(store_bytes + 10, '\n'));
     const captured run = capture([&] { return load_utf8(path.c_str()); });
-    EXPECT_NE(run.err.find("more text than the store holds"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "art.txt: warning: 40960400 cells do not fit in the store, only 1024000 used\n");
+    EXPECT_EQ(run.out, "art.txt: loaded 1 frame of 40x25600 (uppercase).\n");
 }
 
 // Written to a terminal, an animation plays: the screen cleared once, each frame drawn from the

@@ -321,6 +321,47 @@ TEST_F(TovraSource, FileEndingInsideAFrameReadsTheRestAsZero)
     EXPECT_EQ(bordercolor, 5);
 }
 
+// Frames of 2 x 1 cells, 6 numbers each, that hold fewer: what they have is kept and the rest
+// is 0, the next frame starts at its own brace, and the file is named once, for its first.
+struct short_frame_case {
+    const char *why;
+    const char *frames;  // after "// META: 2 1 C64 upper\n"
+    int count;
+    bytes codes;    // both frames' screen codes
+    bytes colours;  // both frames' colours
+    const char *err;
+};
+
+const short_frame_case short_frame_cases[] = {
+    {"the file ends inside the frame", "{\n1,2,\n3,4,\n5", 1, {3, 4}, {5, 0},
+     "pic.c: warning: frame 1 holds 5 of 6 numbers; the rest are 0\n"},
+    {"a closing brace ends it, the next frame follows", "{\n1,2,\n3,\n};\n{\n4,5,\n6,7,\n8,9,\n};\n", 2,
+     {3, 0, 6, 7}, {0, 0, 8, 9}, "pic.c: warning: frame 1 holds 3 of 6 numbers; the rest are 0\n"},
+    {"the next frame's brace ends it", "{\n1,2,\n3,\n{\n4,5,\n6,7,\n8,9,\n};\n", 2, {3, 0, 6, 7},
+     {0, 0, 8, 9}, "pic.c: warning: frame 1 holds 3 of 6 numbers; the rest are 0\n"},
+    {"a number just before the brace counts", "{\n1,2,\n3,4,\n5};\n", 1, {3, 4}, {5, 0},
+     "pic.c: warning: frame 1 holds 5 of 6 numbers; the rest are 0\n"},
+    {"a frame of no numbers", "{\n};\n{\n4,5,\n6,7,\n8,\n};\n", 2, {0, 0, 6, 7}, {0, 0, 8, 0},
+     "pic.c: warning: frame 1 holds 0 of 6 numbers; the rest are 0\n"},
+    {"a whole frame at the very end of the file", "{\n1,2,\n3,4,\n5,6", 1, {3, 4}, {5, 6}, ""},
+};
+
+TEST_F(TovraSource, ShortFramesKeepWhatTheyHold)
+{
+    for (const short_frame_case &c : short_frame_cases) {
+        SCOPED_TRACE(c.why);
+        std::fill(screen, screen + 4, 32);
+        std::fill(colors, colors + 4, 1);
+        temp_dir dir;
+        const captured run = load_text(dir, std::string("// META: 2 1 C64 upper\n") + c.frames);
+        ASSERT_EQ(run.result, 0);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(numframes, c.count);
+        EXPECT_EQ(cells_of(screen, 0, c.codes.size()), c.codes);
+        EXPECT_EQ(cells_of(colors, 0, c.colours.size()), c.colours);
+    }
+}
+
 // --- the META line ---------------------------------------------------------------------
 
 struct meta_case {
@@ -334,14 +375,20 @@ struct meta_case {
 const std::string one_cell_frame = "unsigned char f[]={\n0,0,\n7,\n3,\n};\n";
 const std::string long_type(300, 'x');
 const std::string one_frame_loaded = "pic.c: frame 1: border: 0 background: 0\npic.c: 1 frames loaded.\n";
+// The one-cell frame read with a larger size holds 4 of the numbers.
+std::string four_numbers_of(int cells)
+{
+    return "pic.c: warning: frame 1 holds 4 of " + std::to_string(2 + 2 * cells) +
+           " numbers; the rest are 0\n";
+}
 
 const meta_case meta_cases[] = {
     {"NoMetaUsesDefaults", one_cell_frame, 40, 25, 0, 1, one_frame_loaded,
-     "pic.c: warn: META comment not found, using defaults\n"},
+     std::string("pic.c: warn: META comment not found, using defaults\n") + four_numbers_of(1000)},
     {"ColonWithoutNumbersUsesDefaults", one_cell_frame + "// META:  \n", 40, 25, 0, 1, one_frame_loaded,
-     "pic.c: warn: META comment not found, using defaults\n"},
+     std::string("pic.c: warn: META comment not found, using defaults\n") + four_numbers_of(1000)},
     {"WideLowerCase", one_cell_frame + "// META: 80 50 C64 lower\n", 80, 50, 1, 1,
-     "pic.c: width: 80 height: 50 type: C64 lower\n" + one_frame_loaded, ""},
+     "pic.c: width: 80 height: 50 type: C64 lower\n" + one_frame_loaded, four_numbers_of(4000)},
     {"TrailingSpaceMakesTheTypeUnknown", one_cell_frame + "// META: 1 1 C64 upper \n", 1, 1, 0, 1,
      "pic.c: width: 1 height: 1 type: C64 upper \npic.c: frame 1: border: 0 background: 0\n"
      "pic.c: 1 frames loaded.\n",
@@ -355,21 +402,21 @@ const meta_case meta_cases[] = {
     {"ZeroWidthUsesDefaults", one_cell_frame + "// META: 0 25 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 0 height: 25 type: C64 upper\npic.c: frame 1: border: 0 background: 0\n"
      "pic.c: 1 frames loaded.\n",
-     "pic.c: warn: META size 0x25 unusable, using 40x25\n"},
+     std::string("pic.c: warn: META size 0x25 unusable, using 40x25\n") + four_numbers_of(1000)},
     {"NegativeHeightUsesDefaults", one_cell_frame + "// META: 40 -25 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 40 height: -25 type: C64 upper\n" + one_frame_loaded,
-     "pic.c: warn: META size 40x-25 unusable, using 40x25\n"},
+     std::string("pic.c: warn: META size 40x-25 unusable, using 40x25\n") + four_numbers_of(1000)},
     {"HugeNumberUsesDefaults", one_cell_frame + "// META: 99999999999999 25 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 2147483647 height: 25 type: C64 upper\n" + one_frame_loaded,
-     "pic.c: warn: META size 2147483647x25 unusable, using 40x25\n"},
+     std::string("pic.c: warn: META size 2147483647x25 unusable, using 40x25\n") + four_numbers_of(1000)},
     {"FrameLargerThanTheStoreUsesDefaults", one_cell_frame + "// META: 40000 40000 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 40000 height: 40000 type: C64 upper\n" + one_frame_loaded,
-     "pic.c: warn: META size 40000x40000 unusable, using 40x25\n"},
+     std::string("pic.c: warn: META size 40000x40000 unusable, using 40x25\n") + four_numbers_of(1000)},
     {"MissingHeightUsesDefaults", one_cell_frame + "// META: 40 C64 upper\n", 40, 25, 0, 1,
      "pic.c: width: 40 height: 0 type: C64 upper\n" + one_frame_loaded,
-     "pic.c: warn: META size 40x0 unusable, using 40x25\n"},
+     std::string("pic.c: warn: META size 40x0 unusable, using 40x25\n") + four_numbers_of(1000)},
     {"WholeStoreInOneFrameIsAccepted", one_cell_frame + "// META: 1000 1024 C64 upper\n", 1000, 1024, 0, 1,
-     "pic.c: width: 1000 height: 1024 type: C64 upper\n" + one_frame_loaded, ""},
+     "pic.c: width: 1000 height: 1024 type: C64 upper\n" + one_frame_loaded, four_numbers_of(1024000)},
 };
 
 class TovraMeta : public StoreTest, public testing::WithParamInterface<meta_case> {};
@@ -404,7 +451,11 @@ TEST_F(TovraSource, FramesBeyondTheStoreAreNotLoaded)
     ASSERT_EQ(run.result, 0);
     EXPECT_EQ(numframes, 1024);
     EXPECT_EQ(bordercolor, 1024 % 16) << "the last frame stored gives the border";
-    EXPECT_EQ(run.err, "pic.c: warning: 1000 cells do not fit in the store, only 0 used\n");
+    std::size_t brace = 0;
+    for (int f = 1; f <= 1025; f++)
+        brace = text.find('{', brace) + 1;
+    EXPECT_EQ(run.err, "pic.c: warn: the store is full with 1024 frames, the rest from position " +
+                           std::to_string(brace) + " is not loaded.\n");
     EXPECT_NE(run.out.find("pic.c: frame 1024: "), std::string::npos);
     EXPECT_EQ(run.out.find("pic.c: frame 1025: "), std::string::npos);
     EXPECT_NE(run.out.find("pic.c: 1024 frames loaded.\n"), std::string::npos);

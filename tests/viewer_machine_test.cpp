@@ -2,6 +2,7 @@
 // store's picture, window or animation frame, for as long as the viewer's waits say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -57,10 +58,8 @@ struct sighting {
 std::vector<held> expected_schedule(const play_case &c, int count)
 {
     const bool animation = c.animframes != 0;
-    const auto wait_of = [](int delay_ms) {
-        const int frames = (delay_ms / 20) & 0xff;
-        return frames == 0 ? 256 : frames;
-    };
+    // 1 to 256 frames, the count the viewer's one byte holds (0 waiting 256).
+    const auto wait_of = [](int delay_ms) { return std::clamp(delay_ms / 20, 1, 256); };
     const long long init_wait = animation ? wait_of(c.initdelayms) : still_init_wait;
     const long long frame_wait = animation ? wait_of(c.framedelayms) : still_frame_wait;
 
@@ -219,8 +218,8 @@ const play_case play_cases[] = {
     {"TallPictureScrollsAndStartsOver", 0, 50, 0, 2000, 100, 28, {0, 1, 12, 25}},
     // 200 ms = 10 frames, 60 ms = 3 frames.
     {"AnimationWithItsDelays", 3, 25, 0, 200, 60, 7, {0, 1, 2}},
-    // 10 ms stores 0 (256 frames); 6,000 ms stores 300, of which the viewer counts 44.
-    {"AnimationDelaysOfZeroAndAbove255", 3, 25, 1, 6000, 10, 4, {0, 2}},
+    // 10 ms waits the shortest the viewer can, 1 frame; 6,000 ms the longest, 256 frames.
+    {"AnimationDelaysHeldToWhatTheViewerWaits", 3, 25, 1, 6000, 10, 4, {0, 2}},
     {"AnimationOfOneFrame", 1, 25, 0, 200, 60, 0, {0}},
 };
 

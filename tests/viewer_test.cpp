@@ -40,10 +40,11 @@ const header_case header_cases[] = {
     {"still, lower case set", 0, 40, 25, 1, 2000, 100, 2783, 1, 0, 0, 0x0ef6},
     {"still ignores the delays", 0, 40, 25, 0, 6000, 30, 2783, 1, 0, 0, 0x0ef6},
     {"three frames, default delays", 3, 40, 25, 0, 2000, 100, 6783, 0, 5, 100, 0x16c6},
-    {"delays truncate to video frames", 1, 40, 25, 0, 6000, 30, 2783, 0, 1, 300, 0x0ef6},
-    {"a delay below 20 ms stores 0", 1, 40, 25, 0, 19, 10, 2783, 0, 0, 0, 0x0ef6},
-    {"negative delays keep their low 16 bits", 1, 40, 25, 0, -40, -20, 2783, 0, 0xffff, 0xfffe,
-     0x0ef6},
+    {"delays truncate to video frames", 1, 40, 25, 0, 2999, 30, 2783, 0, 1, 149, 0x0ef6},
+    {"a delay below 20 ms waits the shortest, 1 frame", 1, 40, 25, 0, 19, 10, 2783, 0, 1, 1, 0x0ef6},
+    {"negative delays wait the shortest", 1, 40, 25, 0, -40, -20, 2783, 0, 1, 1, 0x0ef6},
+    {"past 256 frames the longest, 256 ($0100, read as 0)", 1, 40, 25, 0, 700000, 5140, 2783, 0,
+     0x100, 0x100, 0x0ef6},
     {"50-row still picture", 0, 40, 50, 0, 2000, 100, 4783, 1, 0, 0, 0x12de},
     {"other widths are written as they are", 0, 7, 3, 0, 2000, 100, 825, 1, 0, 0, 0x0b23},
     {"nothing loaded", 0, 0, 0, 0, 2000, 100, 783, 1, 0, 0, 0x0b0e},
@@ -192,7 +193,9 @@ TEST_F(ViewerFile, FramesBeyondTheStoreAreNotRead)
     EXPECT_EQ(file.back(), colors[store_bytes - 1]);
 }
 
-TEST_F(ViewerFile, FrameLargerThanTheStoreWritesNoCells)
+// A still larger than the store is written as far as its whole rows lie in it; an animation of
+// such frames has no frame to write.
+TEST_F(ViewerFile, FrameLargerThanTheStoreWritesTheRowsThatFit)
 {
     inwidth = 100000;
     inheight = 100000;
@@ -201,8 +204,18 @@ TEST_F(ViewerFile, FrameLargerThanTheStoreWritesNoCells)
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ASSERT_EQ(save_prg(path.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "huge.prg: saved 100000x10 screen\nhuge.prg: saved 100000x10 colors\n");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "huge.prg: warning: 10000000000 cells do not fit in the store, only 1000000 used\n"),
+              std::string::npos);
+    EXPECT_EQ(read_file(path).size(), 783u + 2 * 1000000);
+    animframes = 2;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(save_prg(path.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("do not fit in the store"), std::string::npos);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(read_file(path).size(), 783u);
 }
 

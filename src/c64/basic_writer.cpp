@@ -351,9 +351,10 @@ int save_basic(const char *path)
     p.add("POKE" + std::to_string(vic_border) + "," + std::to_string(bordercolor & 0x0f) + ":POKE" +
           std::to_string(vic_background) + "," + std::to_string(bgcolor & 0x0f));
     print_plan plan;
-    plan_prints(frames, inheight, false, plan);
+    const int rows = rows_to_save();
+    plan_prints(frames, rows, false, plan);
     print_plan shorter;
-    if (shortest && plan_prints(frames, inheight, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
+    if (shortest && plan_prints(frames, rows, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
         plan = shorter;
     if (animation)
         build_animation(p, plan);
@@ -380,6 +381,6 @@ int save_basic(const char *path)
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as a basic program of %zu lines\n", frames,
-                 frames == 1 ? "" : "s", inwidth, inheight, p.lines.size());
+                 frames == 1 ? "" : "s", inwidth, rows, p.lines.size());
     return result;
 }

@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "c64/c64.h"
 #include "core/messages.h"
@@ -98,6 +101,36 @@ const option_entry *find_option(const char *word)
     return nullptr;
 }
 
+// The unknown-option line, and the option the word most likely meant: also for a word in the
+// wrong case, or with its value joined on by "=" ("--load-utf8=pic.txt"), which the command
+// line keeps apart.
+void report_unknown_option(const char *word)
+{
+    std::fprintf(stderr, "unknown option: '%s'\n", shown_word(word).c_str());
+    if (const char *equals = std::strchr(word, '=')) {
+        const std::string name(word, equals);
+        if (const char *nearest = nearest_option(name.c_str())) {
+            const bool joined = equals[1] != '\0' && find_option(nearest)->takes_argument;
+            std::fprintf(stderr, "did you mean %s%s%s?\n", nearest, joined ? " " : "",
+                         joined ? shown_word(equals + 1).c_str() : "");
+            return;
+        }
+    }
+    if (const char *nearest = nearest_option(word))
+        std::fprintf(stderr, "did you mean %s?\n", nearest);
+}
+
+// The line of an operation that ran out of memory; what it was writing is removed.
+void report_no_memory(const char *option, const char *argument)
+{
+    output_abandon();
+    if (argument != nullptr)
+        std::fprintf(stderr, "error: not enough memory for %s '%s'\n", option,
+                     shown_word(argument).c_str());
+    else
+        std::fprintf(stderr, "error: not enough memory for %s\n", option);
+}
+
 // Whether a save of the command line writes to standard output, read the way run_options reads
 // the words; decided before the first option runs, so that no message goes there.
 bool saves_to_standard_output(int argc, char **argv)
@@ -120,9 +153,7 @@ int run_options(int argc, char **argv)
         const char *word = argv[position];
         const option_entry *option = find_option(word);
         if (option == nullptr) {
-            std::fprintf(stderr, "unknown option: '%s'\n", word);
-            if (const char *nearest = nearest_option(word))
-                std::fprintf(stderr, "did you mean %s?\n", nearest);
+            report_unknown_option(word);
             std::fflush(stderr);
             print_usage();
             return exit_failure;
@@ -144,7 +175,17 @@ int run_options(int argc, char **argv)
         }
         if (refuses_empty_store(*option, argument))
             return exit_failure;
-        switch (option->run(argument)) {
+        int result = result_ok;
+        try {
+            result = option->run(argument);
+        } catch (const std::bad_alloc &) {
+            report_no_memory(word, argument);
+            return exit_failure;
+        } catch (const std::length_error &) {  // a buffer asked for more than memory can hold
+            report_no_memory(word, argument);
+            return exit_failure;
+        }
+        switch (result) {
         case result_ok:
             break;
         case result_finished:

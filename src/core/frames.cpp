@@ -1,9 +1,12 @@
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -24,9 +27,34 @@ int clamp_to_int(long long value)
 int parse_number(const char *text)
 {
     // strtoul accepts the sign and picks the base; only the low 32 bits are kept.
-    const auto low_bits = static_cast<std::uint32_t>(std::strtoul(text, nullptr, 0));
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long read = std::strtoul(text, &end, 0);
+    const bool beyond_64_bits = errno == ERANGE;
+    const auto low_bits = static_cast<std::uint32_t>(read);
     std::int32_t value;
     std::memcpy(&value, &low_bits, sizeof value);
+
+    // The value stays what it always was; a word it misreads is named, so that "2s", "1.5" or
+    // a number too large for the run state is not taken silently.
+    const char *first = text;
+    while (std::isspace(static_cast<unsigned char>(*first)))
+        first++;
+    const bool negative = *first == '-';
+    const unsigned long magnitude = negative ? 0 - read : read;  // strtoul negated it
+    const bool fits = !beyond_64_bits && magnitude <= (negative ? 0x80000000ul : 0x7ffffffful);
+    std::fflush(stdout);
+    if (end == text)
+        std::fprintf(stderr, "warning: '%s' is not a number, read as 0\n", shown_word(text).c_str());
+    else if (*end != '\0')
+        std::fprintf(stderr, "warning: '%s' is not wholly a number%s, read as %d\n",
+                     shown_word(text).c_str(),
+                     *(end - 1) == '0' && (*end == '8' || *end == '9') ? " (a leading 0 means octal)"
+                                                                        : "",
+                     value);
+    else if (!fits)
+        std::fprintf(stderr, "warning: '%s' lies outside -2147483648 to 2147483647, read as %d\n",
+                     shown_word(text).c_str(), value);
     return value;
 }
 
@@ -121,8 +149,15 @@ int merge_loops(const char *number)
         total = 0;  // a negative frame count would only confuse the savers
     if (loops > 0 && frame_cells > 0) {
         const long long source_cells = frames * frame_cells;
-        const std::size_t fitting = store_cells("mergeloops", 0, total * frame_cells, frame_cells);
-        total = static_cast<long long>(fitting) / frame_cells;
+        // As many whole frames as the store holds, and no more than its frame limit.
+        const long long fitting_cells = static_cast<long long>(store_bytes) / frame_cells;
+        if (total > store_frames && fitting_cells > store_frames) {
+            warning("mergeloops", "warning: %lld frames do not fit in the store, only %d used\n",
+                    total, store_frames);
+            total = store_frames;
+        }
+        total = static_cast<long long>(store_cells("mergeloops", 0, total * frame_cells, frame_cells)) /
+                frame_cells;
         // Each copy reads frames 0 .. F-1 only, which no copy overwrites.
         for (long long d = source_cells; d < total * frame_cells; d++) {
             screen[d] = screen[d % source_cells];

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "core/font.h"
 
@@ -11,6 +12,10 @@ constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 fra
 constexpr int screen_columns = 40;             // cells per row of the C64 text screen
 constexpr int screen_rows = 25;                // rows of the C64 text screen
 constexpr std::size_t intype_bytes = 256;      // room for the META line's type text, NUL included
+// Frames the store keeps at most, whatever their size: as many as 40 x 25 frames fill it. Smaller
+// frames would let a short file make a million of them, each a line of progress and a delay.
+constexpr int store_frames = 1024;
+static_assert(store_frames == store_bytes / (screen_columns * screen_rows));
 
 extern unsigned char *screen;       // screen codes, frames one after another
 extern unsigned char *colors;       // colour bytes, same layout as screen
@@ -56,6 +61,10 @@ void store_start_listing();
 // marked as one: only frame 0 is saved.
 void warn_frames_not_merged(const char *path);
 
+// The one warning of a load that stops at the store's frame limit, or where its next frame no
+// longer fits: "the store is full with <frames> frames, the rest from <rest> is not <verb>."
+void warn_store_full(const char *path, long long frames, const std::string &rest, const char *verb);
+
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();
 
@@ -65,5 +74,11 @@ void store_release();
 std::size_t store_cells(const char *who, long long first, long long count, long long unit);
 
 // The frames a save of every frame writes: animframes of them, else frame 0 alone, as many as
-// lie inside the store. 0, with "error: no picture to save" for `path`, when there is no picture.
+// lie inside the store; of a still larger than the store, the whole rows that fit. 0, with one
+// error line for `path`, when there is no picture or an animation's frames are larger than the
+// store.
 int frames_to_save(const char *path);
+
+// The rows of each frame frames_to_save counted: inheight, or as many as the store holds of a
+// still larger than it.
+int rows_to_save();

@@ -62,11 +62,11 @@ void put_constant(std::FILE *out, const assembler_dialect &d, const char *name,
 // One block: the label, then a line of bytes for each row of the frame (several for a row of
 // more than values_per_line cells).
 void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
-               const unsigned char *cells)
+               const unsigned char *cells, int rows)
 {
     const std::string label = std::string(kind) + "_" + std::to_string(frame);
     std::fprintf(out, d.label, label.c_str());
-    for (int row = 0; row < inheight; row++)
+    for (int row = 0; row < rows; row++)
         for (int first = 0; first < inwidth; first += values_per_line) {
             std::string line = std::string("\t") + d.data + " ";
             for (int column = first; column < inwidth && column < first + values_per_line; column++) {
@@ -97,6 +97,7 @@ int save_asm(const char *path)
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
+    const int rows = rows_to_save();
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
@@ -104,7 +105,7 @@ int save_asm(const char *path)
     const assembler_dialect &d = dialects[assemblerindex];
     const char *set_name = inchar == 1 ? "lower/upper case" : "upper case/graphics";
     std::fprintf(out.stream, "%s %dx%d cells, %d frame%s, %s set; written by glyphor for %s\n",
-                 d.comment, inwidth, inheight, frames, frames == 1 ? "" : "s", set_name, d.name);
+                 d.comment, inwidth, rows, frames, frames == 1 ? "" : "s", set_name, d.name);
     std::fprintf(out.stream,
                  "%s screen_<n>: screen codes of frame n, colors_<n>: its colour memory, one line "
                  "a row\n\n",
@@ -116,17 +117,17 @@ int save_asm(const char *path)
                  hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
                  charset_why.c_str());
     put_constant(out.stream, d, "picture_width", std::to_string(inwidth), "cells a row");
-    put_constant(out.stream, d, "picture_height", std::to_string(inheight), "rows a frame");
+    put_constant(out.stream, d, "picture_height", std::to_string(rows), "rows a frame");
     put_constant(out.stream, d, "frame_count", std::to_string(frames), nullptr);
     for (int f = 0; f < frames; f++) {
         const std::size_t first = static_cast<std::size_t>(f) * inwidth * inheight;
         std::fputc('\n', out.stream);
-        put_block(out.stream, d, "screen", f, screen + first);
-        put_block(out.stream, d, "colors", f, colors + first);
+        put_block(out.stream, d, "screen", f, screen + first, rows);
+        put_block(out.stream, d, "colors", f, colors + first, rows);
     }
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as %s source\n", frames, frames == 1 ? "" : "s",
-                 inwidth, inheight, d.name);
+                 inwidth, rows, d.name);
     return result;
 }

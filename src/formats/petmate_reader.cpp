@@ -314,6 +314,10 @@ int load_petmate(const char *path)
             (void)store_cells(path, 0, static_cast<long long>(count) * cells, cells);
             break;
         }
+        if (loaded == static_cast<std::size_t>(store_frames)) {
+            warn_store_full(path, store_frames, "screen " + std::to_string(number), "loaded");
+            break;
+        }
         std::string why;
         std::size_t index = 0;
         petmate_screen s;

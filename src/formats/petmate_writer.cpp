@@ -1,5 +1,6 @@
 // Petmate workspaces, written: version 2, one screen per frame, on one line as the editor
 // writes them. Only numbers and fixed names go out, so the text is put together directly.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -22,14 +23,14 @@ void append_number(std::string &text, long long number)
 }
 
 // One framebuf: frame `frame` of the store, named screen_001 for frame 0.
-void append_screen(std::string &text, int frame)
+void append_screen(std::string &text, int frame, int rows)
 {
     char name[32];
     std::snprintf(name, sizeof name, "screen_%03d", frame + 1);
     text += "{\"width\":";
     append_number(text, inwidth);
     text += ",\"height\":";
-    append_number(text, inheight);
+    append_number(text, rows);
     text += ",\"backgroundColor\":";
     append_number(text, bgcolor & colour_index_mask);
     text += ",\"borderColor\":";
@@ -40,7 +41,7 @@ void append_screen(std::string &text, int frame)
     text += name;
     text += "\",\"framebuf\":[";
     std::size_t i = static_cast<std::size_t>(frame) * inwidth * inheight;
-    for (int r = 0; r < inheight; r++) {
+    for (int r = 0; r < rows; r++) {
         text += r == 0 ? "[" : ",[";
         for (int c = 0; c < inwidth; c++, i++) {
             text += c == 0 ? "{\"code\":" : ",{\"code\":";
@@ -60,9 +61,14 @@ int save_petmate(const char *path)
 {
     const long long cells = static_cast<long long>(inwidth) * inheight;
     const long long frames = numframes > 1 ? numframes : 1;
-    const int screens = inwidth < 1 || inheight < 1
-                            ? 0
-                            : static_cast<int>(store_cells(path, 0, frames * cells, cells) / cells);
+    // Of one screen larger than the store, the whole rows that fit.
+    const bool rows_cut = frames == 1 && cells > static_cast<long long>(store_bytes);
+    const long long fitting = inwidth < 1 || inheight < 1
+                                  ? 0
+                                  : static_cast<long long>(
+                                        store_cells(path, 0, frames * cells, rows_cut ? inwidth : cells));
+    const int screens = static_cast<int>(rows_cut ? (fitting > 0 ? 1 : 0) : fitting / std::max(cells, 1LL));
+    const int rows = rows_cut ? static_cast<int>(fitting / inwidth) : inheight;
     if (screens == 0) {
         warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
         return result_reported;
@@ -80,7 +86,7 @@ int save_petmate(const char *path)
     for (int f = 0; f < screens; f++) {
         if (f > 0)
             text += ',';
-        append_screen(text, f);
+        append_screen(text, f, rows);
         // Written a screen at a time, so a full store needs no second copy in memory.
         std::fwrite(text.data(), 1, text.size(), out.stream);
         text.clear();
@@ -90,6 +96,6 @@ int save_petmate(const char *path)
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d screen%s of %dx%d (%s).\n", screens, screens == 1 ? "" : "s",
-                 inwidth, inheight, inchar != 0 ? "lowercase" : "uppercase");
+                 inwidth, rows, inchar != 0 ? "lowercase" : "uppercase");
     return result;
 }

@@ -66,7 +66,7 @@ void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *r
 // Draws frame `frame` into `pixels` (extent.width x extent.height pixels of red, green, blue, 0).
 void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
 
-// Display time of frame `frame` in hundredths of a second, cut to the file's 16 bits.
+// Display time of frame `frame` in hundredths of a second, held within the file's 16 bits.
 int gif_frame_delay(int frame);
 
 // The state of one GIF file being written; a plain record that the three calls below share.

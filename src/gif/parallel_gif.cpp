@@ -10,9 +10,9 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
-#include <system_error>
 #include <thread>
 
+#include "core/thrown_once.h"
 #include "gif/gif_fast.h"
 
 namespace {
@@ -31,12 +31,16 @@ void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
 }
 
 // One worker's part of a round: takes the round's jobs one at a time until none is left, so a
-// worker that was held up leaves the rest to the others.
+// worker that was held up leaves the rest to the others. A job that fails (memory running out)
+// ends the round for all.
 void take_jobs(int worker, int count, std::atomic<int> &next,
-               const std::function<void(int, int)> &job)
+               const std::function<void(int, int)> &job, thrown_once &failure)
 {
-    for (int k = next++; k < count; k = next++)
-        job(worker, k);
+    failure.run([&] {
+        for (int k = next++; k < count; k = next++)
+            job(worker, k);
+    });
+    next = count;
 }
 
 }  // namespace
@@ -63,18 +67,21 @@ gif_rounds plan_rounds(std::size_t pixels, int threads, int frames)
 void run_workers(int workers, int count, const std::function<void(int worker, int k)> &job)
 {
     std::atomic<int> next{0};
+    thrown_once failure;
     // The calling thread is worker 0.
     std::vector<std::thread> pool;
+    pool.reserve(static_cast<std::size_t>(workers > 0 ? workers : 0));
     for (int w = 1; w < workers; w++) {
         try {
-            pool.emplace_back(take_jobs, w, count, std::ref(next), std::cref(job));
-        } catch (const std::system_error &) {
+            pool.emplace_back(take_jobs, w, count, std::ref(next), std::cref(job), std::ref(failure));
+        } catch (...) {
             break;  // no more threads to be had: the ones running take the jobs left
         }
     }
-    take_jobs(0, count, next, job);
+    take_jobs(0, count, next, job, failure);
     for (std::thread &thread : pool)
         thread.join();
+    failure.throw_again();
 }
 
 int gif_cores()

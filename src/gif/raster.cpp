@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/delays.h"
 #include "core/font.h"
 #include "core/messages.h"
 #include "core/palettes.h"
@@ -180,8 +181,7 @@ void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
 
 int gif_frame_delay(int frame)
 {
-    const int milliseconds = frame == 0 ? initdelayms : framedelayms;
-    return (milliseconds / 10) & 0xffff;  // hundredths of a second, as the file keeps them
+    return static_cast<int>(delay_units(gif_delays, frame == 0 ? initdelayms : framedelayms));
 }
 
 void learn_picture_palette(GifWriter &writer, const gif_extent &extent)
@@ -203,6 +203,7 @@ int save_gif_threads(const char *path, int threads)
     const gif_extent extent = gif_export_extent(path);
     if (!picture_drawable(path, extent))
         return result_reported;
+    warn_delays_held(path, gif_delays, extent.frames > 1);
     if (shortest)
         return save_gif_shortest(path, extent, threads);
     GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);

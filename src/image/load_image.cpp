@@ -1,6 +1,7 @@
 // --load-image: decodes the picture (each frame of an animated GIF in turn), recovers the text
 // screen it shows or fits the best PETSCII screen to it, and only then fills the store, so a
 // failed load leaves the store as it was.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,7 +92,9 @@ void add_frame(loaded_frames &loaded, const picture &frame)
 // Frames of `rows` rows that the store holds.
 std::size_t frames_that_fit(int rows)
 {
-    return rows > 0 ? store_bytes / (static_cast<std::size_t>(rows) * screen_columns) : 0;
+    return rows > 0 ? std::min(store_bytes / (static_cast<std::size_t>(rows) * screen_columns),
+                               static_cast<std::size_t>(store_frames))
+                    : 0;
 }
 
 // The frames of one animation are read and matched up to this many pixels in all: a small
@@ -109,8 +112,8 @@ std::string load_gif_frames(const char *path, std::FILE *file, loaded_frames &lo
         if (got <= 0)
             break;
         if (loaded.frames > 0 && static_cast<std::size_t>(loaded.frames) >= frames_that_fit(loaded.rows)) {
-            warning(path, "warning: the store holds %d frames of %d rows, the rest not loaded\n",
-                    loaded.frames, loaded.rows);
+            warn_store_full(path, loaded.frames, "frame " + std::to_string(loaded.frames + 1),
+                            "loaded");
             break;
         }
         const long long pixels = static_cast<long long>(frames.canvas.width) * frames.canvas.height;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "c64/seqviewer_image.inc"
+#include "core/delays.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int ms_per_video_frame = 20;     // PAL
 constexpr unsigned player_load_address = 0x0801;
 constexpr unsigned player_read_limit = 0xa000;  // $A000: BASIC ROM hides the RAM from here on
 
@@ -119,7 +119,8 @@ bool put_animation(byte_list &out, int frames, bool shortest_form)
         if (!put_rows(out, first, first + inheight, f, shortest_form))
             return false;
         if (usemci != 0) {
-            put_delay(out, static_cast<unsigned>(f == 0 ? initdelayms : framedelayms));
+            put_delay(out, static_cast<unsigned>(
+                               delay_units(mci_pauses, f == 0 ? initdelayms : framedelayms)));
             seq_shortest_forget_state();  // what a BBS makes of the commands is its own
         }
     }
@@ -155,9 +156,9 @@ void write_player(const char *path, std::FILE *out, std::size_t stream_size)
     unsigned char image[sizeof seqviewer];
     for (std::size_t i = 0; i < sizeof seqviewer; i++)
         image[i] = seqviewer[i];
-    // Only the low bytes are read by the player.
-    const unsigned frame_delay = static_cast<unsigned>(framedelayms / ms_per_video_frame);
-    const unsigned init_delay = static_cast<unsigned>(initdelayms / ms_per_video_frame);
+    // Only the low bytes are read by the player, 0 waiting 256 frames: 256 is stored as $0100.
+    const auto frame_delay = static_cast<unsigned>(delay_units(seq_player_delays, framedelayms));
+    const auto init_delay = static_cast<unsigned>(delay_units(seq_player_delays, initdelayms));
     image[seqviewer_frame_delay] = frame_delay & 0xff;
     image[seqviewer_frame_delay + 1] = (frame_delay >> 8) & 0xff;
     image[seqviewer_init_delay] = init_delay & 0xff;
@@ -181,10 +182,15 @@ int save_seq(const char *path, int viewer)
     if (!output_open(out, path))
         return result_cannot_open;
     warn_frames_not_merged(path);
+    const int units = stored_units(path);
+    const bool animation = animframes != 0;
+    if (viewer == 1)
+        warn_delays_held(path, seq_player_delays, animation);
+    if (usemci != 0 && animation && units > 0)
+        warn_delays_held(path, mci_pauses, units > 1);
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);
-    const int units = stored_units(path);
     byte_list stream;
     put_stream(prefix, units, false, stream);
     byte_list shorter;

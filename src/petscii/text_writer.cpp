@@ -53,10 +53,10 @@ std::size_t cell_index(int frame, int row)
             static_cast<std::size_t>(row)) * static_cast<std::size_t>(inwidth);
 }
 
-void put_plain_frame(std::string &out, int frame)
+void put_plain_frame(std::string &out, int frame, int rows)
 {
     const char32_t *characters = screentounicode[inchar != 0 ? 1 : 0];
-    for (int row = 0; row < inheight; row++) {
+    for (int row = 0; row < rows; row++) {
         const std::size_t line = cell_index(frame, row);
         for (int column = 0; column < inwidth; column++)
             put_utf8(out, characters[screen[line + static_cast<std::size_t>(column)]]);
@@ -115,14 +115,14 @@ void put_border_rows(std::string &out, int rows)
 
 // Reversed cells are their glyph's character with the colours swapped: a terminal fills the
 // whole cell with the background, so every reversed glyph comes out exact.
-void put_ansi_frame(std::string &out, int frame)
+void put_ansi_frame(std::string &out, int frame, int rows)
 {
     const char32_t *characters = screentounicode[inchar != 0 ? 1 : 0];
     const int sides = useborder != 0 ? border_columns : 0;
     const int background = bgcolor & colour_mask;
     if (useborder != 0)
         put_border_rows(out, border_rows_above);
-    for (int row = 0; row < inheight; row++) {
+    for (int row = 0; row < rows; row++) {
         ansi_pen pen;
         put_border_cells(out, pen, sides);
         const std::size_t line = cell_index(frame, row);
@@ -154,6 +154,7 @@ int save_text(const char *path, text_kind kind)
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
+    const int rows = rows_to_save();
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
@@ -172,9 +173,9 @@ int save_text(const char *path, text_kind kind)
             text += frame_break;
         }
         if (kind == text_kind::ansi)
-            put_ansi_frame(text, frame);
+            put_ansi_frame(text, frame, rows);
         else
-            put_plain_frame(text, frame);
+            put_plain_frame(text, frame, rows);
         // Written a frame at a time, so a full store needs no second copy in memory.
         std::fwrite(text.data(), 1, text.size(), out.stream);
         text.clear();
@@ -182,7 +183,7 @@ int save_text(const char *path, text_kind kind)
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as %s (%s).\n", frames, frames == 1 ? "" : "s",
-                 inwidth, inheight, kind == text_kind::ansi ? "ansi text" : "utf-8 text",
+                 inwidth, rows, kind == text_kind::ansi ? "ansi text" : "utf-8 text",
                  inchar != 0 ? "lowercase" : "uppercase");
     return result;
 }
