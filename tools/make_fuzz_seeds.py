@@ -113,6 +113,27 @@ def play_seq_seeds():
     yield 'modes', b'A' + bytes([QUOTE, DOWN, DELETE]) + b'B' + bytes([INSERT, INSERT, HOME, UP, LEFT, DELETE])
 
 
+MCI_NORMAL = b'\\N'
+
+
+def mci_pause(digit, case_byte):
+    return b'\\S' + digit + bytes([case_byte])
+
+
+def board_seeds():
+    # Two head bytes (settings: --clr, --clr2, --lower; the delays), then a stream as a C*Base
+    # board sends it: frames after homes with their pauses, long pauses, and commands left
+    # unfinished or unknown.
+    yield 'frames', bytes([0x00, 0x0c]) + MCI_NORMAL + bytes([UPPER, HOME]) + b'HELLO' + \
+        mci_pause(b'3', UPPER) + b'\\S0' + MCI_NORMAL + bytes([HOME, RED]) + b'WORLD' + \
+        mci_pause(b'9', UPPER) + b'\\S0' + MCI_NORMAL
+    yield 'pauses', bytes([0x05, 0x2d]) + MCI_NORMAL + bytes([LOWER, HOME]) + b'A' + \
+        mci_pause(b'9', LOWER) * 6 + b'\\S0' + MCI_NORMAL + bytes([HOME]) + b'B\\S\\X\\' + \
+        bytes([RETURN, HOME]) + b'C\\S'
+    yield 'clears', bytes([0x03, 0xff, CLEAR]) + b'A' + mci_pause(b'5', UPPER) + \
+        bytes([CLEAR, REVERSE_ON]) + b'B\\S0' + MCI_NORMAL + bytes([HOME, QUOTE]) + b'Q\\'
+
+
 D64_BYTES = 174848
 SECTORS_PER_TRACK = [21] * 17 + [19] * 7 + [18] * 6 + [17] * 5
 
@@ -248,6 +269,7 @@ def main():
         'sorvi': sorvi_seeds(),
         'seq': seq_seeds(),
         'play_seq': play_seq_seeds(),
+        'board': board_seeds(),
         'd64': [('image', d64_seed())],
         'petmate': petmate_seeds(),
         'image': image_seeds(),
