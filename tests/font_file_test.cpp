@@ -15,24 +15,11 @@
 #include "support/png_reader.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
 constexpr unsigned saved_load_address = 0x3000;
-
-// The ROM font with every glyph row mirrored left to right: every glyph but the symmetric ones
-// differs from the ROM's, and a drawing in it is the ROM's drawing mirrored cell by cell.
-bytes mirrored_rom()
-{
-    bytes font_bytes(chargen.begin(), chargen.end());
-    for (std::uint8_t &row : font_bytes) {
-        std::uint8_t mirrored = 0;
-        for (int bit = 0; bit < 8; bit++)
-            mirrored = static_cast<std::uint8_t>(mirrored | ((row >> bit) & 1) << (7 - bit));
-        row = mirrored;
-    }
-    return font_bytes;
-}
 
 bytes first_bytes(const bytes &all, std::size_t count)
 {
@@ -60,7 +47,7 @@ TEST_P(FontSizes, LoadAndSaveAgain)
 {
     const size_case &c = GetParam();
     temp_dir dir;
-    const bytes glyphs = first_bytes(mirrored_rom(), c.font_size);
+    const bytes glyphs = first_bytes(mirrored_rom_font(), c.font_size);
     write_file(dir.file("font.bin"), c.load_address ? make_prg(0x2000, glyphs) : glyphs);
     const run_result run =
         run_glyphor_child({"--load-font", "font.bin", "--save-font", "out.prg"}, dir.path);
@@ -83,7 +70,7 @@ class FontFile : public StoreTest {};
 TEST_F(FontFile, OtherSizesAreRefusedAndChangeNothing)
 {
     temp_dir dir;
-    const bytes mirrored = mirrored_rom();
+    const bytes mirrored = mirrored_rom_font();
     ASSERT_TRUE(font_use(mirrored.data(), mirrored.size()));
     for (const std::size_t size : {0, 1, 2, 2047, 2049, 2051, 3000, 4095, 4097, 4099, 8192}) {
         SCOPED_TRACE(size);
@@ -102,7 +89,7 @@ TEST_F(FontFile, OtherSizesAreRefusedAndChangeNothing)
 // A 2 KB font is both sets: the case switch changes nothing.
 TEST_F(FontFile, OneSetServesBothCases)
 {
-    const bytes one_set = first_bytes(mirrored_rom(), font_set_bytes);
+    const bytes one_set = first_bytes(mirrored_rom_font(), font_set_bytes);
     ASSERT_TRUE(font_use(one_set.data(), one_set.size()));
     EXPECT_TRUE(std::equal(one_set.begin(), one_set.end(), font.begin()));
     EXPECT_TRUE(std::equal(one_set.begin(), one_set.end(), font.begin() + font_set_bytes));
@@ -147,7 +134,7 @@ TEST(FontDrawing, SavesAfterTheLoadDrawWithTheFont)
     temp_dir dir;
     if (!pngtopnm_read(source_path("docs/welcome-framed.png")).ran)
         GTEST_SKIP() << "pngtopnm is not installed";
-    write_file(dir.file("mirrored.bin"), mirrored_rom());
+    write_file(dir.file("mirrored.bin"), mirrored_rom_font());
     const std::string still = source_path("examples/still.c");
     const run_result run = run_glyphor_child(
         {"--load-tovra", still, "--save-png", "rom-lower.png", "--upper", "--save-png",
