@@ -61,12 +61,17 @@ int save_prg(const char *path)
     put_le16(program + viewer_init_delay, animation ? initdelayms / ms_per_video_frame : 0);
     unsigned char color_address[2];
     put_le16(color_address, address_of(viewer_screen_block) + block_bytes);
+    // Art in a font of its own carries the glyphs of its set behind the colour block.
+    const bool with_font = !font_set_is_rom(inchar);
+    const long long font_address = address_of(viewer_screen_block) + 2 * block_bytes;
+    put_le16(program + viewer_font_source, with_font ? font_address : 0);
 
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
     warn_frames_not_merged(path);
-    const long long last_address = address_of(viewer_screen_block) + 2 * block_bytes - 1;
+    const long long last_address =
+        font_address + (with_font ? static_cast<long long>(font_set_bytes) : 0) - 1;
     if (last_address >= viewer_read_limit)
         warning(path, "warning: data runs up to $%04llX, the viewer reads only below $A000\n",
                 last_address);
@@ -75,6 +80,8 @@ int save_prg(const char *path)
     const auto block = static_cast<std::size_t>(block_bytes);
     std::fwrite(screen, 1, block, out.stream);
     std::fwrite(colors, 1, block, out.stream);
+    if (with_font)
+        std::fwrite(font_set(inchar), 1, font_set_bytes, out.stream);
     const int result = output_finish(out);
     if (result != result_ok)
         return result;
