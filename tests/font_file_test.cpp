@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,48 @@ TEST(FontDrawing, ArtStudioBitmapIsDrawnFromTheFont)
     ASSERT_GE(ocp.size(), 2 + bitmap_bytes);
     EXPECT_TRUE(std::all_of(ocp.begin() + 2, ocp.begin() + 2 + bitmap_bytes,
                             [](std::uint8_t b) { return b == 0xff; }));
+}
+
+// The formats that hold no font write what they always wrote and say once each that the art
+// is shown in the ROM set there; the others carry the font or draw with it, and say nothing.
+// A font that draws the art's set as the ROM does is no font of its own: no warning at all.
+TEST(FontSaves, FormatsWithoutAFontWarnOnceTheOthersNever)
+{
+    const std::vector<std::string> without_font = {
+        "--save-tovra", "--save-tovra-prg", "--save-screen", "--save-colors", "--save-seq",
+        "--save-dir-raw", "--save-dir-scr", "--save-dir-d64"};
+    const std::vector<std::string> with_font = {
+        "--save-prg", "--save-seq-prg", "--save-gif", "--save-png", "--save-ocp", "--save-ocp-prg",
+        "--save-asm", "--save-basic", "--save-petmate"};
+    temp_dir dir;
+    write_file(dir.file("flipped.bin"), flipped_rom_set());
+    bytes rom_upper_twice(chargen.begin(), chargen.begin() + font_set_bytes);
+    write_file(dir.file("rom-upper.bin"), rom_upper_twice);
+    for (const char *font_file : {"flipped.bin", "rom-upper.bin"}) {
+        SCOPED_TRACE(font_file);
+        std::vector<std::string> words = {"--load-font", font_file, "--load-tovra",
+                                          source_path("examples/directory.c")};
+        int n = 0;
+        for (const auto *saves : {&without_font, &with_font})
+            for (const std::string &save : *saves) {
+                words.push_back(save);
+                words.push_back("out" + std::to_string(n++));
+            }
+        const run_result run = run_glyphor_child(words, dir.path);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string warning =
+            ": warning: the format holds no font: the art is shown in the ROM set there\n";
+        std::string expected;
+        if (std::string(font_file) == "flipped.bin")
+            for (std::size_t i = 0; i < without_font.size(); i++)
+                expected += "out" + std::to_string(i) + warning;
+        std::string warned;  // the lines of that warning; the others are the formats' own
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(warning.substr(0, warning.size() - 1)) != std::string::npos)
+                warned += line + "\n";
+        EXPECT_EQ(warned, expected) << run.err;
+    }
 }
 
 }  // namespace
