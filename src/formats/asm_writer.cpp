@@ -1,6 +1,8 @@
 // Assembler source of the store for the five assemblers C64 coders use: per frame a labelled
 // block of screen codes and one of colours, one line per row of up to 40 cells, and the values
-// for the VIC-II's border, background and memory registers as named constants.
+// for the VIC-II's border, background and memory registers as named constants. Art in a font of
+// its own starts with the glyphs of its set, and the memory register's value follows from where
+// the coder puts them.
 #include <cstdio>
 #include <string>
 
@@ -38,6 +40,9 @@ constexpr int values_per_line = 40;
 // upper case/graphics set, $1800 for the lower/upper case set.
 constexpr unsigned vic_memory_upper_case = 0x15;
 constexpr unsigned vic_memory_lower_case = 0x17;
+// The same with the glyphs at the font label: its 2 KB step in the VIC-II's bank in bits 1-3.
+constexpr char vic_memory_of_font[] = "<($10 | ((font >> 10) & $0e))";  // ca65 needs "<" to see a byte
+constexpr int glyph_rows = 8;
 
 std::string hex_byte(unsigned value)
 {
@@ -59,24 +64,43 @@ void put_constant(std::FILE *out, const assembler_dialect &d, const char *name,
     std::fputc('\n', out);
 }
 
-// One block: the label, then a line of bytes for each row of the frame (several for a row of
-// more than values_per_line cells).
-void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
-               const unsigned char *cells)
+// One block: the label, then a line of bytes for each of `rows` rows of `width` (several for a
+// row of more than values_per_line).
+void put_bytes(std::FILE *out, const assembler_dialect &d, const std::string &label,
+               const unsigned char *cells, int rows, int width)
 {
-    const std::string label = std::string(kind) + "_" + std::to_string(frame);
     std::fprintf(out, d.label, label.c_str());
-    for (int row = 0; row < inheight; row++)
-        for (int first = 0; first < inwidth; first += values_per_line) {
+    for (int row = 0; row < rows; row++)
+        for (int first = 0; first < width; first += values_per_line) {
             std::string line = std::string("\t") + d.data + " ";
-            for (int column = first; column < inwidth && column < first + values_per_line; column++) {
+            for (int column = first; column < width && column < first + values_per_line; column++) {
                 if (column > first)
                     line += ',';
-                line += hex_byte(cells[static_cast<std::size_t>(row) * inwidth + column]);
+                line += hex_byte(cells[static_cast<std::size_t>(row) * width + column]);
             }
             line += '\n';
             std::fputs(line.c_str(), out);
         }
+}
+
+// A frame's block of screen codes or colours.
+void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
+               const unsigned char *cells)
+{
+    put_bytes(out, d, std::string(kind) + "_" + std::to_string(frame), cells, inheight, inwidth);
+}
+
+// The glyphs of the art's set, a line each, where the coder places them.
+void put_font(std::FILE *out, const assembler_dialect &d)
+{
+    std::fprintf(out,
+                 "%s font: the glyphs of the set, a line each. Place it at a multiple of $0800 "
+                 "in the VIC-II's bank\n%s (not at $1000 or $9000, where the VIC-II sees the "
+                 "ROM); charset follows from where it lies\n",
+                 d.comment, d.comment);
+    put_bytes(out, d, "font", font_set(inchar), static_cast<int>(font_set_bytes) / glyph_rows,
+              glyph_rows);
+    std::fputc('\n', out);
 }
 
 }  // namespace
@@ -109,12 +133,19 @@ int save_asm(const char *path)
                  "%s screen_<n>: screen codes of frame n, colors_<n>: its colour memory, one line "
                  "a row\n\n",
                  d.comment);
+    // The glyphs come first, so that the font lies where the coder puts the source.
+    const bool with_font = !font_set_is_rom(inchar);
+    if (with_font)
+        put_font(out.stream, d);
     put_constant(out.stream, d, "border_color", hex_byte(bordercolor & 0x0f), "$d020");
     put_constant(out.stream, d, "background_color", hex_byte(bgcolor & 0x0f), "$d021");
-    const std::string charset_why = std::string("$d018 with the screen at $0400: ") + set_name;
-    put_constant(out.stream, d, "charset",
-                 hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
-                 charset_why.c_str());
+    if (with_font)
+        put_constant(out.stream, d, "charset", vic_memory_of_font,
+                     "$d018: the screen $0400 into the bank, the font where it lies");
+    else
+        put_constant(out.stream, d, "charset",
+                     hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
+                     (std::string("$d018 with the screen at $0400: ") + set_name).c_str());
     put_constant(out.stream, d, "picture_width", std::to_string(inwidth), "cells a row");
     put_constant(out.stream, d, "picture_height", std::to_string(inheight), "rows a frame");
     put_constant(out.stream, d, "frame_count", std::to_string(frames), nullptr);
