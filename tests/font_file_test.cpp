@@ -176,8 +176,8 @@ TEST(FontSaves, FormatsWithoutAFontWarnOnceTheOthersNever)
         "--save-tovra", "--save-tovra-prg", "--save-screen", "--save-colors", "--save-seq",
         "--save-dir-raw", "--save-dir-scr", "--save-dir-d64"};
     const std::vector<std::string> with_font = {
-        "--save-prg", "--save-seq-prg", "--save-gif", "--save-png", "--save-ocp", "--save-ocp-prg",
-        "--save-asm", "--save-basic", "--save-petmate"};
+        "--save-prg", "--save-seq-prg", "--save-d64", "--save-gif", "--save-png", "--save-ocp",
+        "--save-ocp-prg", "--save-asm", "--save-basic", "--save-petmate"};
     temp_dir dir;
     write_file(dir.file("flipped.bin"), flipped_rom_set());
     bytes rom_upper_twice(chargen.begin(), chargen.begin() + font_set_bytes);

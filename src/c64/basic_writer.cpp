@@ -418,7 +418,6 @@ int save_basic(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     if (font_address == 0 && !font_set_is_rom(inchar))
         warning(path,
                 "warning: a BASIC program of %zu bytes leaves no room for the font below $%04X: "
