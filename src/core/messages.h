@@ -17,6 +17,12 @@ std::string shown_word(const char *word);
 // Prints "<base name>: <text>" to standard output.
 void progress(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// A progress line without a file name ("mergeanim: ..."), to standard output.
+void progress_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// --quiet: while on, progress lines are not printed; warnings and errors are, as ever.
+void quiet_progress(bool on);
+
 // Prints "<base name>: <text>" to standard error; the text carries its own "warn:"/"warning:".
 void warning(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
