@@ -257,9 +257,7 @@ const load_case load_cases[] = {
     // A sequence a line end cuts short ends before it, and the line ends there.
     {"UnfinishedSequenceLeavesTheLineEnd", "AB\x1b[\nCD", 0, 2, 2, 1, {0x01, 0x02, 0x03, 0x04}, ""},
     {"LoneEscapeLeavesTheLineEnd", "AB\x1b\nCD", 0, 2, 2, 1, {0x01, 0x02, 0x03, 0x04}, ""},
-    {"CutUtf8SequenceLeavesTheLineEnd", "AB\xc3\nCD", 0, 3, 2, 1, {0x01, 0x02, 0x20, 0x03, 0x04, 0x20},
-     "art.txt: warning: 1 character without a glyph in the uppercase set, loaded as blanks "
-     "(the first is U+FFFD)\n"},
+    {"UnfinishedSequenceLeavesTheCharacterWhole", "A\x1b[\u2588\n", 0, 2, 1, 1, {0x01, 0xa0}, ""},
     // Only a cursor home parts frames, in any of its spellings; another position does not.
     {"CursorPositionElsewhereIsNoFrameBreak", "AB\n\x1b[5;7HCD\n", 0, 2, 2, 1,
      {0x01, 0x02, 0x03, 0x04}, ""},
