@@ -193,10 +193,11 @@ int frame_delay_ms(int frame)
 enum class text_kind { plain, ansi };
 
 // One warning when glyphs of the frames have no ROM glyph of their own.
-void warn_nearest_glyphs(const char *path, int frames, const text_glyphs &glyphs)
+void warn_nearest_glyphs(const char *path, int frames, int rows, const text_glyphs &glyphs)
 {
     bool used[screen_codes] = {};
-    const std::size_t cells = cell_index(frames, 0);
+    const std::size_t cells = static_cast<std::size_t>(frames) * static_cast<std::size_t>(rows) *
+                              static_cast<std::size_t>(inwidth);
     for (std::size_t i = 0; i < cells; i++)
         used[screen[i]] = true;
     int nearest = 0;
@@ -220,7 +221,7 @@ int save_text(const char *path, text_kind kind)
         return result_cannot_open;
     text_glyphs glyphs;
     find_text_glyphs(glyphs);
-    warn_nearest_glyphs(path, frames, glyphs);
+    warn_nearest_glyphs(path, frames, rows, glyphs);
     // In a terminal an animation plays: each frame drawn from the top-left corner over the one
     // before, after that one's delay. Anywhere else the frames follow each other.
     const bool play = kind == text_kind::ansi && frames > 1 && isatty(fileno(out.stream));
