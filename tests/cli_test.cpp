@@ -254,6 +254,10 @@ const cli_case message_cases[] = {
      "--framedelay -1 saved as 20\n"
      "a.prg: warning: mci pauses lie within 0 to 655350 ms: --framedelay -1 saved as 0\n",
      nullptr, "a.prg"},
+    {"SlideshowDelayIsHeldToSixteenBits", {},
+     {"--load-tovra", source_path("examples/animation.c"), "--framedelay", "-5", "--save-d64", "a.d64"},
+     0, "a.d64: warning: slideshow delays lie within 0 to 1310700 ms: --framedelay -5 saved as 0\n",
+     nullptr, "a.d64"},
     {"StillGifTakesNoFrameDelay", {{"s.prg", one_screen}},
      {"--load-screen", "s.prg", "--framedelay", "-1", "--save-gif", "s.gif"}, 0,
      "warn: width not set, using 40\n", nullptr, "s.gif"},

@@ -14,7 +14,6 @@ namespace {
 constexpr unsigned char mode_animation = 0;
 constexpr unsigned char mode_still = 1;
 constexpr unsigned char mode_slideshow = 2;
-constexpr int ms_per_video_frame = 20;           // a 50 Hz machine
 
 static_assert(viewer_color_address == std::size(viewer), "the colour address follows the program");
 static_assert(viewer_screen_block == viewer_color_address + 2);
@@ -60,13 +59,15 @@ viewer_program make_viewer_program(const char *path, bool slideshow)
     program[viewer_charset] = static_cast<unsigned char>(inchar & 0xff);
     if (slideshow) {
         // Every 16 bits of the delay count here; 0 leaves the keys alone to move on.
-        const long long frames_shown = std::clamp(framedelayms / ms_per_video_frame, 0, 0xffff);
-        put_le16(program + viewer_frame_delay, frames_shown);
+        put_le16(program + viewer_frame_delay, delay_units(slideshow_delays, framedelayms));
+        warn_delays_held(path, slideshow_delays, false, frames > 0);
     } else {
         // Only the low byte is read, 0 waiting 256 frames: 256 is stored as $0100.
         put_le16(program + viewer_frame_delay,
                  animation ? delay_units(viewer_delays, framedelayms) : 0);
         put_le16(program + viewer_init_delay, animation ? delay_units(viewer_delays, initdelayms) : 0);
+        if (animation)
+            warn_delays_held(path, viewer_delays, frames > 0, frames > 1);
     }
     unsigned char color_address[2];
     put_le16(color_address, address_of(viewer_screen_block) + block_bytes);
@@ -94,8 +95,6 @@ int save_prg(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    if (animframes != 0)
-        warn_delays_held(path, viewer_delays, program.frames > 1);
     const long long last_address = viewer_last_address(program);
     if (last_address >= viewer_read_limit)
         warning(path, "warning: data runs up to $%04llX, the viewer reads only below $A000\n",

@@ -15,13 +15,16 @@ constexpr delay_format gif_delays = {"gif delays", 10, 0, 0xffff};
 // The C64 programs count video frames of 20 ms in one byte, where 0 waits 256 frames.
 constexpr delay_format viewer_delays = {"viewer delays", 20, 1, 256};
 constexpr delay_format seq_player_delays = {"seq player delays", 20, 1, 256};
+// The viewer's slideshow counts 16 bits of video frames; 0 waits for a key alone.
+constexpr delay_format slideshow_delays = {"slideshow delays", 20, 0, 0xffff};
 // A pause takes four bytes of stream for each 300 ms; the longest kept is a gif frame's, so a
 // stream played back into a gif keeps its timing, and a frame's pauses stay below 9 KB.
 constexpr delay_format mci_pauses = {"mci pauses", 1, 0, 655350};
 
-// The units a delay of `ms` takes: ms / unit_ms, rounded toward zero, held within the format.
+// The units a delay of `ms` takes: ms / unit_ms, rounded toward zero, held within the format; a
+// negative delay is 0.
 long long delay_units(const delay_format &format, int ms);
 
-// One warning for the save to `path` when a delay it uses does not fit the format: the initial
-// delay always, the frame delay when `frame_delay_used`.
-void warn_delays_held(const char *path, const delay_format &format, bool frame_delay_used);
+// One warning for the save to `path` when a delay it uses does not fit the format.
+void warn_delays_held(const char *path, const delay_format &format, bool initial_delay_used,
+                      bool frame_delay_used);

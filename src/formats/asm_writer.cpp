@@ -228,7 +228,7 @@ int save_asm(const char *path)
     if (!output_open(out, path))
         return result_cannot_open;
     if (animframes > 0)
-        warn_delays_held(path, frame_table_delays, frames > 1);
+        warn_delays_held(path, frame_table_delays, true, frames > 1);
     const assembler_dialect &d = dialects[assemblerindex];
     const char *set_name = inchar == 1 ? "lower/upper case" : "upper case/graphics";
     std::fprintf(out.stream, "%s %dx%d cells, %d frame%s, %s set; written by glyphor for %s\n",

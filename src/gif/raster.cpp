@@ -203,7 +203,7 @@ int save_gif_threads(const char *path, int threads)
     const gif_extent extent = gif_export_extent(path);
     if (!picture_drawable(path, extent))
         return result_reported;
-    warn_delays_held(path, gif_delays, extent.frames > 1);
+    warn_delays_held(path, gif_delays, true, extent.frames > 1);
     if (shortest)
         return save_gif_shortest(path, extent, threads);
     GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);

@@ -215,9 +215,9 @@ int save_seq(const char *path, int viewer)
     const int units = stored_units(path);
     const bool animation = animframes != 0;
     if (viewer == 1)
-        warn_delays_held(path, seq_player_delays, animation);
+        warn_delays_held(path, seq_player_delays, true, animation);
     if (usemci != 0 && animation && units > 0)
-        warn_delays_held(path, mci_pauses, units > 1);
+        warn_delays_held(path, mci_pauses, true, units > 1);
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);
