@@ -77,9 +77,9 @@ TEST_F(SeqShortest, WritesTheStreamFoundByHand)
         {"a quoted word: quote mode stays on for the letters, the second quote ends it", 1, 0,
          {{0, 0, 0, 34, 1}, {0, 0, 1, 1, 1}, {0, 0, 2, 2, 1}, {0, 0, 3, 34, 1}},
          {142, 146, 5, 34, 65, 66, 34}},
-        {"a quote before a blank rest of the line and a letter below: quote and delete end quote "
-         "mode", 2, 0, {{0, 0, 5, 34, 1}, {0, 1, 5, 24, 1}},
-         {142, 29, 29, 29, 29, 29, 146, 5, 34, 34, 20, 17, 157, 88}},
+        {"a quote above a letter: the letter first (the return there turns reverse off), then the "
+         "quote, whose quote mode a return ends", 2, 0, {{0, 0, 5, 34, 1}, {0, 1, 5, 24, 1}},
+         {142, 13, 29, 29, 29, 29, 29, 5, 88, 145, 157, 34, 13}},
         {"reversed letters between plain ones of one colour: quote mode, opened by a quote and a "
          "delete, prints them as their control codes; a return ends it", 1, 0,
          {{0, 0, 0, 1, 1}, {0, 0, 1, 0x82, 1}, {0, 0, 2, 3, 1}, {0, 0, 3, 0x84, 1}, {0, 0, 4, 5, 1},

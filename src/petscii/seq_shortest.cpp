@@ -9,8 +9,8 @@
 // The encoder keeps a model of the C64 screen for the whole stream: the glyph and visible
 // colour of every cell, which rows the editor has joined into 80-column logical lines, and the
 // reverse flag and text colour the stream has set (unknown at the start of the stream and after
-// MCI delay commands). A frame is the list of cells that need printing, in reading order for a
-// still and in a short tour for a later animation frame (seq_tour.cpp). A dynamic programme over
+// MCI delay commands). A frame is the list of cells that need printing, in a short tour
+// (seq_tour.cpp) where that comes out shorter than reading order. A dynamic programme over
 // (reverse flag, text colour, quote mode) along that list chooses for every cell which control
 // codes go before it, and for every gap between two cells the cheaper way across: cursor keys,
 // or returns (each goes to the start of the next logical line and turns reverse off) and then
@@ -1302,8 +1302,7 @@ bool seq_shortest_supported(int rows, bool animation)
     return inwidth == screen_columns && rows >= 0 && (!animation || rows <= screen_rows);
 }
 
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
-                        bool tour)
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row)
 {
     plan.first_cell = static_cast<long long>(first) * screen_columns;
     plan.rows = end - first;
@@ -1329,7 +1328,7 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
     }
     // Frames that change most of the screen are printed in reading order, which is then as good
     // as a tour and far quicker to find.
-    if (!tour || list.size() < 2 || list.size() > toured_cells)
+    if (list.size() < 2 || list.size() > toured_cells)
         return encode_list(list, out, &cursor);
     // The tour is a good order but no proven one: unless its prices put it well below reading
     // order, reading order is encoded too and kept where it is not longer.
