@@ -413,18 +413,6 @@ int print_cost(int state, const target &t, int *after)
     return cost + code_cost(t.s);
 }
 
-void put_attributes(std::vector<unsigned char> &out, int *state, const target &t)
-{
-    const int rev = t.s >> 7;
-    int after = 0;
-    attribute_cost(*state, t, &after);
-    if (reverse_of(*state) != rev)
-        out.push_back(rev ? petscii_reverse_on : petscii_reverse_off);
-    if (colour_of(after) != colour_of(*state))
-        out.push_back(colortopetscii[t.colour]);
-    *state = after;
-}
-
 // The reverse and colour codes that take the state to this reverse flag and colour.
 void put_look(std::vector<unsigned char> &out, int state, int reverse, int colour)
 {
@@ -432,6 +420,15 @@ void put_look(std::vector<unsigned char> &out, int state, int reverse, int colou
         out.push_back(reverse ? petscii_reverse_on : petscii_reverse_off);
     if (colour_of(state) != colour)
         out.push_back(colortopetscii[colour]);
+}
+
+// The codes attribute_cost counts for the cell (no colour for a blank), and the state after.
+void put_attributes(std::vector<unsigned char> &out, int *state, const target &t)
+{
+    const int rev = t.s >> 7;
+    const int colour = looks_blank(t.s) ? colour_of(*state) : t.colour;
+    put_look(out, *state, rev, colour);
+    *state = state_of(rev, colour);
 }
 
 void put_code(std::vector<unsigned char> &out, unsigned char s)
@@ -768,11 +765,10 @@ struct mode_ways {
 mode_ways mode_ways_at(const target &t)
 {
     mode_ways ways;
-    if (t.tail != no_tail || column_of(t.position) == last_column || row_of(t.position) > plan.lowest_row)
-        return ways;
     const bool quoted = quote_mode_code(t.s) >= 0;
     const bool inserted = inserted_code(t.s) >= 0;
-    if (!quoted && !inserted)
+    if ((!quoted && !inserted) || t.tail != no_tail || column_of(t.position) == last_column ||
+        row_of(t.position) > plan.lowest_row)
         return ways;
     if (!blank_to_line_end(t.position + 1))
         return ways;
