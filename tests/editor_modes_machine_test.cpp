@@ -46,16 +46,8 @@ std::vector<int> control_codes()
     return codes;
 }
 
-class EditorModes : public ::testing::Test {
+class EditorModes : public MachineTest {
 protected:
-    void SetUp() override
-    {
-        std::string why;
-        machine = booted_machine(&why);
-        if (!machine)
-            GTEST_SKIP() << why;
-    }
-
     // The state after the stream, printed on a cleared screen from the editor's start state.
     kernal_editor printed(const stream_bytes &stream)
     {
@@ -63,8 +55,6 @@ protected:
         EXPECT_TRUE(machine->print_raw(stream));
         return kernal_editor_of(*machine);
     }
-
-    std::unique_ptr<c64test::Machine> machine;
 };
 
 // Each control code after a quote, with reverse off and on: its reversed glyph in the text
