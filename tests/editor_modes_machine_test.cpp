@@ -57,51 +57,46 @@ protected:
     }
 };
 
-// Each control code after a quote, with reverse off and on: its reversed glyph in the text
-// colour, the cursor one cell on, quote mode, reverse flag and text colour as they were.
-TEST_F(EditorModes, ControlCodesPrintAsReversedGlyphsInQuoteMode)
-{
-    for (int code : control_codes()) {
-        if (acts_in_quote_mode(code))
-            continue;
-        for (int reverse = 0; reverse < 2; reverse++) {
-            SCOPED_TRACE(std::to_string(code) + (reverse ? " reverse on" : " reverse off"));
-            stream_bytes stream = {red_code, petscii_quote, static_cast<unsigned char>(code)};
-            if (reverse)
-                stream.insert(stream.begin(), petscii_reverse_on);
-            const kernal_editor k = printed(stream);
-            EXPECT_EQ(machine->screen_code(0, 1), reversed_glyph(code));
-            EXPECT_EQ(machine->color(0, 1), red);
-            EXPECT_EQ(k.row, 0);
-            EXPECT_EQ(k.column, 2);
-            EXPECT_TRUE(k.quote);
-            EXPECT_EQ(k.reverse, reverse == 1);
-            EXPECT_EQ(k.colour, red);
-        }
-    }
-}
+// How a mode is opened before one code, and what then shows: in quote mode the quote stays in
+// column 0 and the glyph lands beside it; an insert opens the space the glyph fills.
+struct glyph_mode {
+    const char *name;
+    unsigned char opener;
+    bool (*acts)(int code);
+    int glyph_column;
+    bool quote_after;
+};
 
-// Each control code after an insert on a blank line: its reversed glyph in the text colour
-// where the space opened, the cursor one cell on, the insert used up, quote mode off.
-TEST_F(EditorModes, ControlCodesPrintAsReversedGlyphsAfterAnInsert)
+const glyph_mode glyph_modes[] = {
+    {"quote mode", petscii_quote, acts_in_quote_mode, 1, true},
+    {"after an insert", petscii_insert, acts_after_insert, 0, false},
+};
+
+// Each control code, with reverse off and on: its reversed glyph in the text colour, the
+// cursor one cell on, no insert pending, the reverse flag and text colour as they were.
+TEST_F(EditorModes, ControlCodesPrintAsReversedGlyphs)
 {
-    for (int code : control_codes()) {
-        if (acts_after_insert(code))
-            continue;
-        for (int reverse = 0; reverse < 2; reverse++) {
-            SCOPED_TRACE(std::to_string(code) + (reverse ? " reverse on" : " reverse off"));
-            stream_bytes stream = {red_code, petscii_insert, static_cast<unsigned char>(code)};
-            if (reverse)
-                stream.insert(stream.begin(), petscii_reverse_on);
-            const kernal_editor k = printed(stream);
-            EXPECT_EQ(machine->screen_code(0, 0), reversed_glyph(code));
-            EXPECT_EQ(machine->color(0, 0), red);
-            EXPECT_EQ(machine->screen_code(0, 1), petscii_space);
-            EXPECT_EQ(k.column, 1);
-            EXPECT_EQ(k.inserts, 0);
-            EXPECT_FALSE(k.quote);
-            EXPECT_EQ(k.reverse, reverse == 1);
-            EXPECT_EQ(k.colour, red);
+    for (const glyph_mode &mode : glyph_modes) {
+        for (int code : control_codes()) {
+            if (mode.acts(code))
+                continue;
+            for (int reverse = 0; reverse < 2; reverse++) {
+                SCOPED_TRACE(std::string(mode.name) + ", code " + std::to_string(code) +
+                             (reverse ? ", reverse on" : ", reverse off"));
+                stream_bytes stream = {red_code, mode.opener, static_cast<unsigned char>(code)};
+                if (reverse)
+                    stream.insert(stream.begin(), petscii_reverse_on);
+                const kernal_editor k = printed(stream);
+                EXPECT_EQ(machine->screen_code(0, mode.glyph_column), reversed_glyph(code));
+                EXPECT_EQ(machine->color(0, mode.glyph_column), red);
+                EXPECT_EQ(machine->screen_code(0, mode.glyph_column + 1), petscii_space);
+                EXPECT_EQ(k.row, 0);
+                EXPECT_EQ(k.column, mode.glyph_column + 1);
+                EXPECT_EQ(k.quote, mode.quote_after);
+                EXPECT_EQ(k.inserts, 0);
+                EXPECT_EQ(k.reverse, reverse == 1);
+                EXPECT_EQ(k.colour, red);
+            }
         }
     }
 }
