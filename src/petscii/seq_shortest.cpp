@@ -1018,17 +1018,26 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         best = chosen[j].from_state;
     }
 
-    // Backward pass done: write the bytes along the chosen states, on the model as it was, which
-    // the same cells printed leave as the forward pass did.
+    // Backward pass done: write the bytes along the chosen states. Only the closings of quote
+    // mode ask the model, as the cells before leave it: it is brought up to there from the model
+    // as it was where one comes, and is the forward pass's at the end.
     int state = state_of(before.reverse, before.text_colour);
+    screen_model searched = std::move(model);
     model = std::move(before);
+    std::size_t shown = 0;  // cells of the list the model shows printed
+    const auto show_up_to = [&](std::size_t end) {
+        for (; shown < end; shown++)
+            show_printed(list[shown]);
+    };
     at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
         const closing how = static_cast<closing>(chosen[j].how);
         int from = at;
-        if (how != stay_open)
+        if (how != stay_open) {
+            show_up_to(j);
             close_quote(state, closing_place(at), t.position, how, &state, &from, &out);
+        }
         const gap g = gap_from(run.gaps[j], at, from, t.position);
         if (chosen[j].by_return) {
             out.insert(out.end(), static_cast<std::size_t>(g.returns), petscii_return);
@@ -1062,11 +1071,14 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
             if (is_quote(t.s))
                 state += attribute_states;
         }
-        show_printed(t);
         at = position_after(t);
     }
     int from = at;
-    close_quote(state, closing_place(at, quote_of(state)), -1, best_how, &state, &from, &out);
+    if (best_how != stay_open) {
+        show_up_to(list.size());
+        close_quote(state, closing_place(at), -1, best_how, &state, &from, &out);
+    }
+    model = std::move(searched);
     if (plan.tall && last) {
         out.insert(out.end(), static_cast<std::size_t>(plan.lowest_row - row_of(from)),
                    petscii_cursor_down);
