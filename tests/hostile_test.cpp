@@ -190,6 +190,7 @@ const loader_row loader_rows[] = {
     {"--load-petmate", giant_file::refused, false},
     {"--play-seq", giant_file::read_through},
     {"--load-utf8", giant_file::refused, false},
+    {"--load-font", giant_file::refused, false},
 };
 
 const loader_row *row_of(const std::string &option)

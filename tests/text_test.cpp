@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "core/palettes.h"

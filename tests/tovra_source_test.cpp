@@ -448,8 +448,8 @@ TEST(TovraExamples, LoadThroughTheCommandLineAndConvertCleanly)
         SCOPED_TRACE(c.file);
         temp_dir dir;
         const run_result run = run_glyphor_child(
-            {"--load-tovra", source_path(c.file), "--save-tovra-prg", "pic.prg", "--save-tovra",
-             "pic.c", "--load-tovra-prg", "pic.prg", "--save-tovra", "again.c"},
+            {"--load-tovra", source_path(c.file), "--frame", "1", "--save-tovra-prg", "pic.prg",
+             "--save-tovra", "pic.c", "--load-tovra-prg", "pic.prg", "--save-tovra", "again.c"},
             dir.path);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");

@@ -11,6 +11,7 @@
 #include "core/store.h"
 #include "machine/c64.h"
 #include "support/fixtures.h"
+#include "support/shown_store.h"
 #include "support/store_picture.h"
 #include "support/store_test_fixture.h"
 
@@ -83,47 +84,7 @@ std::vector<held> expected_schedule(const play_case &c, int count)
     return schedule;
 }
 
-// The screen and colour memory the viewer shows for one frame or window.
-struct candidate {
-    bytes codes;
-    bytes colours;  // low four bits, as colour memory keeps them
-};
-
-candidate from_store(std::size_t first)
-{
-    candidate c;
-    for (int i = 0; i < frame_cells; i++) {
-        c.codes.push_back(screen[first + i]);
-        c.colours.push_back(colors[first + i] & 0x0f);
-    }
-    return c;
-}
-
-// Which candidate the machine shows, or -1 (a show half done, or something else).
-int shown_content(const c64test::Machine &machine, const std::vector<candidate> &candidates)
-{
-    const bytes codes = machine.peek_range(0x0400, frame_cells);
-    bytes colours;
-    for (int row = 0; row < 25; row++)
-        for (int column = 0; column < row_cells; column++)
-            colours.push_back(machine.color(row, column));
-    for (std::size_t k = 0; k < candidates.size(); k++)
-        if (codes == candidates[k].codes && colours == candidates[k].colours)
-            return static_cast<int>(k);
-    return -1;
-}
-
 using ViewerOnC64 = MachineStoreTest<play_case>;
-
-// Every cell different from its neighbours, every window and frame different from the others.
-void draw_store(int cells)
-{
-    for (int i = 0; i < cells; i++) {
-        const int row = i / row_cells;
-        screen[i] = static_cast<unsigned char>((row * 37 + i * 11 + i / 7) & 0xff);
-        colors[i] = static_cast<unsigned char>(((row * 5 + i) % 15 + 1) | 0xe0);
-    }
-}
 
 TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
 {
@@ -136,7 +97,7 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     animframes = c.animframes;
     initdelayms = c.initdelayms;
     framedelayms = c.framedelayms;
-    draw_store((c.animframes != 0 ? c.animframes : 1) * c.rows * row_cells);
+    draw_distinct_store((c.animframes != 0 ? c.animframes : 1) * c.rows * row_cells);
 
     temp_dir dir;
     const std::string path = dir.file("viewer.prg");
@@ -144,9 +105,9 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     ASSERT_EQ(save_prg(path.c_str()), 0);
     testing::internal::GetCapturedStdout();
 
-    std::vector<candidate> candidates;
+    std::vector<shown_screen> candidates;
     for (int k = 0; k < count; k++)
-        candidates.push_back(from_store(static_cast<std::size_t>(k) * step));
+        candidates.push_back(store_window(static_cast<std::size_t>(k) * step));
     const std::vector<held> schedule = expected_schedule(c, count);
 
     auto machine = std::make_unique<c64test::Machine>();
@@ -169,7 +130,7 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     for (long long frame = 0; frame < limit; frame++) {
         const std::uint64_t target = start + static_cast<std::uint64_t>(frame) * c64test::cycles_per_frame;
         machine->run_cycles(target - machine->cycles());
-        const int content = shown_content(*machine, candidates);
+        const int content = shown_window(*machine, candidates);
         half_shown += content < 0 && !seen.empty();
         if (content < 0 || (!seen.empty() && seen.back().content == content))
             continue;

@@ -375,7 +375,6 @@ int save_basic(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     std::fwrite(prg.data(), 1, prg.size(), out.stream);
     const int result = output_finish(out);
     if (result == result_ok)

@@ -44,7 +44,7 @@ int load_raw(const raw_kind &kind, const char *path)
         inheight = rows;
     else if (inheight != rows)
         std::fputs(kind.mismatch_warning, stderr);
-    std::printf(kind.loaded_message, inwidth, inheight);
+    progress_line(kind.loaded_message, inwidth, inheight);
     return result_ok;
 }
 

@@ -180,7 +180,6 @@ int save_seq(const char *path, int viewer)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);

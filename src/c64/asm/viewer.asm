@@ -1,6 +1,7 @@
-; viewer: shows a picture on the text screen, scrolls a tall one row by row, or plays an
-; animation of 40 x 25 frames, for ever. glyphor fills in the parameter block and appends the
-; colour address, the screen block and the colour block behind the tag.
+; viewer: shows a picture on the text screen, scrolls a tall one row by row, plays an
+; animation of 40 x 25 frames, or shows 40 x 25 screens one after another as a slideshow, for
+; ever. glyphor fills in the parameter block and appends the colour address, the screen block
+; and the colour block behind the tag.
 ;
 ; The picture data lies in RAM with BASIC ROM banked in, so only data below $A000 is seen.
 
@@ -15,6 +16,8 @@ row_bytes        = 40
 still_frame_wait = 6
 still_init_wait  = 128
 irq_line         = $f8
+mode_slideshow   = 2
+no_key           = $ff     ; CIA 1 port B with every row selected and no key down
 
         * = $0801
         #basic_sys 0, start
@@ -22,12 +25,15 @@ irq_line         = $f8
 
 ; Parameters (filled in by glyphor) and the viewer's work fields.
         .cerror * != $080f, "parameter block moved: ", *
-mode            .byte 0             ; 1 still picture, 0 animation
+mode            .byte 0             ; 1 still picture, 0 animation, 2 slideshow
 charset         .byte 0             ; 0 upper case and graphics, else lower and upper case
 step            .word 0             ; bytes from one frame or window to the next
 end_bound       .word 0             ; the last start address of a whole frame or window
 frame_delay     .word 0             ; video frames, only the low byte is used; 0 waits 256
+                                    ; (a slideshow: all 16 bits, 0 waits for a key alone)
 init_delay      .word 0             ; the same, after the first frame
+countdown       .word 0             ; a slideshow's video frames left on the screen shown
+key_released    .byte 0             ; not 0 once no key is down since the screen was shown
         .fill $0900 - *, 0
 
         .cerror * != $0900, "viewer code must start at $0900: ", *
@@ -66,7 +72,9 @@ start
         sta vic_irq_enable
 
         lda mode
-        beq animation
+        beq whole_frames
+        cmp #mode_slideshow
+        beq whole_frames
         lda #row_bytes
         ldx #0
         stx frame_delay + 1
@@ -76,7 +84,7 @@ start
         ldy #still_init_wait
         sty init_delay
         jmp set_step
-animation
+whole_frames
         lda #<frame_bytes
         ldx #>frame_bytes
 set_step
@@ -96,6 +104,9 @@ set_step
         sta end_bound
         sta end_bound + 1
 +
+        lda mode
+        cmp #mode_slideshow
+        beq slideshow
 
         jsr rewind
         jsr show
@@ -110,14 +121,9 @@ cycle_start
         ldx init_delay
         jsr wait
 next_frame
-        lda end_bound + 1           ; stop when the source start lies past end_bound
-        cmp screen_source + 1
+        jsr in_block
         bcc cycle_end
-        bne +
-        lda end_bound
-        cmp screen_source
-        bcc cycle_end
-+       jsr show
+        jsr show
         ldx frame_delay
         jsr wait
         jmp next_frame
@@ -125,6 +131,25 @@ cycle_end
         lda mode
         beq cycle_start
         bne cycle_hold
+
+; Each screen until a key goes down or its delay has passed, the first again after the last.
+slideshow
+        jsr rewind
+-       jsr show
+        jsr wait_for_key
+        jsr in_block
+        bcs -
+        bcc slideshow
+
+; Carry set while the sources' next frame or window lies wholly in the screen block, that is,
+; starts at end_bound or below it.
+in_block
+        lda end_bound + 1
+        cmp screen_source + 1
+        bne +
+        lda end_bound
+        cmp screen_source
++       rts
 
 ; Both sources back to the first frame or window.
 rewind
@@ -193,6 +218,40 @@ wait
         bmi -
         dex
         bne wait
+        rts
+
+; Waits until a key goes down that was not down when the wait began, or for frame_delay
+; video frames unless it is 0. The keyboard is read with every row selected: any key, or the
+; fire button of a joystick in port 1, counts.
+wait_for_key
+        lda frame_delay
+        sta countdown
+        lda frame_delay + 1
+        sta countdown + 1
+        lda #0
+        sta key_released
+        sta cia1_port_a
+-       ldx #1
+        jsr wait
+        lda cia1_port_b
+        cmp #no_key
+        bne +
+        sta key_released
+        beq count_down
++       lda key_released
+        bne waited
+count_down
+        lda countdown
+        ora countdown + 1
+        beq -                       ; no delay: keys alone end the wait
+        lda countdown
+        bne +
+        dec countdown + 1
++       dec countdown
+        lda countdown
+        ora countdown + 1
+        bne -
+waited
         rts
 
 irq
