@@ -563,13 +563,9 @@ bool quote_reprint_holds(int at)
     return true;
 }
 
-// Bytes of closing quote mode at the position, before the cell at `next` (-1 at the end of the
-// frame), the state after and where the cursor is then; no_path where it does not hold. States
-// with quote mode off stay as they are. Writes the bytes to `out` when it is given.
-// quote_reprint walks on over quotes that look different from the state: each is printed by a
-// quote, cursor left, its attributes and a quote again, which opens quote mode once more.
 // The cursor where quote mode may be closed, and whether a quote and a delete hold there: worked
-// out once for all the states that close there.
+// out once for all the states that close there, and only where some state is in quote mode
+// (`quoted`).
 struct closing_at {
     int at;
     bool deletes;
@@ -580,6 +576,11 @@ closing_at closing_place(int at, bool quoted = true)
     return {at, quoted && quote_delete_holds(at)};
 }
 
+// Bytes of closing quote mode at the position, before the cell at `next` (-1 at the end of the
+// frame), the state after and where the cursor is then; no_path where it does not hold. States
+// with quote mode off stay as they are. Writes the bytes to `out` when it is given.
+// quote_reprint walks on over quotes that look different from the state: each is printed by a
+// quote, cursor left, its attributes and a quote again, which opens quote mode once more.
 int close_quote(int state, closing_at where, int next, closing how, int *after, int *cursor,
                 std::vector<unsigned char> *out = nullptr)
 {
