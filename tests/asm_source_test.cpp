@@ -15,10 +15,11 @@
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
-constexpr unsigned origin = 0x1000;  // where each wrapper puts the included source
+constexpr unsigned origin = 0x3000;  // where each wrapper puts the included source
 
 // How one assembler is asked to assemble the included source, followed by its constants
 // and the addresses of its labels, to a plain binary at `origin`.
@@ -36,21 +37,20 @@ std::vector<assembler_case> assemblers()
 {
     std::vector<assembler_case> cases;
 #ifdef TASS_EXECUTABLE
-    cases.push_back({"64tass", TASS_EXECUTABLE, "* = $1000\n", ".include", ".byte", ".word",
+    cases.push_back({"64tass", TASS_EXECUTABLE, "* = $3000\n", ".include", ".byte", ".word",
                      {{TASS_EXECUTABLE, "-Wall", "--nostart", "-o", "out.bin", "wrap.asm"}}});
 #endif
 #ifdef ACME_EXECUTABLE
-    cases.push_back({"acme", ACME_EXECUTABLE, "* = $1000\n", "!source", "!byte", "!word",
+    cases.push_back({"acme", ACME_EXECUTABLE, "* = $3000\n", "!source", "!byte", "!word",
                      {{ACME_EXECUTABLE, "-f", "plain", "-o", "out.bin", "wrap.asm"}}});
 #endif
 #if defined(CA65_EXECUTABLE) && defined(LD65_EXECUTABLE)
-    // ld65's plain target starts at $1000.
     cases.push_back({"ca65", CA65_EXECUTABLE, "", ".include", ".byte", ".word",
                      {{CA65_EXECUTABLE, "-o", "wrap.o", "wrap.asm"},
-                      {LD65_EXECUTABLE, "-t", "none", "-o", "out.bin", "wrap.o"}}});
+                      {LD65_EXECUTABLE, "-t", "none", "-S", "$3000", "-o", "out.bin", "wrap.o"}}});
 #endif
 #ifdef DASM_EXECUTABLE
-    cases.push_back({"dasm", DASM_EXECUTABLE, "\tprocessor 6502\n\torg $1000\n", "\tinclude",
+    cases.push_back({"dasm", DASM_EXECUTABLE, "\tprocessor 6502\n\torg $3000\n", "\tinclude",
                      "\tdc.b", "\tdc.w", {{DASM_EXECUTABLE, "wrap.asm", "-f3", "-oout.bin"}}});
 #endif
     return cases;
@@ -63,6 +63,7 @@ struct picture_case {
     int inchar;
     int width = 40;       // of a drawn picture
     int height = 25;
+    bytes (*font_of)() = nullptr;  // the font in force, made by the test; nullptr: the ROM's
 };
 
 void PrintTo(const picture_case &c, std::ostream *os)
@@ -77,6 +78,9 @@ const picture_case pictures[] = {
     {"AnimationLowerCase", nullptr, 3, 1},
     // Rows longer than the 126 values dasm takes on one line.
     {"WideRowsGoOnOverSeveralLines", nullptr, 0, 0, 130, 3},
+    // The glyphs of the art's set first, under the label font, and charset from where it lies.
+    {"StillInAFontOfOneSet", "examples/still-upper.c", 0, 0, 40, 25, flipped_rom_set},
+    {"AnimationLowerCaseInAFontOfTwoSets", nullptr, 3, 1, 40, 25, mirrored_rom_font},
 };
 
 // Frames that differ in every cell, colour bytes with their high bits set.
@@ -110,6 +114,9 @@ TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
         }
     }
     inchar = c.inchar;
+    if (c.font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(c.font_of()));
+    }
     const int frames = c.frames == 0 ? 1 : c.frames;
     // Each dialect's source twice, the second with a prefix: both go into one program.
     std::vector<std::string> sources;
@@ -132,11 +139,13 @@ TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
     const bytes all_colors = read_file(dir.file("all.col"));
     ASSERT_EQ(all_screen.size(), 2u + frames * cells);
 
-    // One source at `base`: each frame's blocks, then for an animation its table: the blocks'
-    // addresses and the delays (2000 ms after frame 0, 100 after the others), low bytes, then
-    // high bytes.
-    const auto source_bytes = [&](unsigned base) {
-        bytes out;
+    // One source at `font_base`: the glyphs of a font of its own, each frame's blocks, then for an
+    // animation its table: the blocks' addresses and the delays (2000 ms after frame 0, 100
+    // after the others), low bytes, then high bytes.
+    const std::size_t font_size = c.font_of != nullptr ? font_set_bytes : 0;
+    const auto source_bytes = [&](unsigned font_base) {
+        const unsigned base = font_base + static_cast<unsigned>(font_size);
+        bytes out(font_set(inchar), font_set(inchar) + font_size);
         for (int f = 0; f < frames; f++) {
             const auto from = 2 + static_cast<std::ptrdiff_t>(f) * cells;
             out.insert(out.end(), all_screen.begin() + from, all_screen.begin() + from + cells);
@@ -160,24 +169,35 @@ TEST_P(AssembledSource, GivesTheRawFilesOfEveryFrameAndTheStoresSettings)
     const unsigned second_base = origin + static_cast<unsigned>(expected.size());
     const bytes second = source_bytes(second_base);
     expected.insert(expected.end(), second.begin(), second.end());
-    const unsigned char charset = c.inchar == 1 ? 0x17 : 0x15;  // $D018 with the screen at $0400
-    for (int copy = 0; copy < 2; copy++)
+    for (const unsigned base : {origin, second_base}) {
+        // $D018 with the screen at $0400, and the glyphs of the ROM or of the font at its label.
+        const unsigned char charset = c.font_of != nullptr ? 0x10 | ((base >> 10) & 0x0e)
+                                      : c.inchar == 1      ? 0x17
+                                                           : 0x15;
         expected.insert(expected.end(), {static_cast<unsigned char>(bordercolor & 0x0f),
                                          static_cast<unsigned char>(bgcolor & 0x0f), charset,
                                          static_cast<unsigned char>(c.width),
                                          static_cast<unsigned char>(c.height),
                                          static_cast<unsigned char>(frames)});
+    }
     std::string labels;
-    for (const char *prefix : {"", "second_"})
+    for (const char *prefix : {"", "second_"}) {
+        const unsigned font_base = prefix[0] == '\0' ? origin : second_base;
+        if (font_size > 0) {
+            labels += std::string(labels.empty() ? " " : ", ") + prefix + "font";
+            expected.insert(expected.end(), {static_cast<unsigned char>(font_base & 0xff),
+                                             static_cast<unsigned char>(font_base >> 8)});
+        }
         for (int f = 0; f < frames; f++) {
             for (const char *kind : {"screen_", "colors_"}) {
                 labels += std::string(labels.empty() ? " " : ", ") + prefix + kind + std::to_string(f);
-                const unsigned base = prefix[0] == '\0' ? origin : second_base;
+                const unsigned base = font_base + static_cast<unsigned>(font_size);
                 const unsigned address = base + 2 * cells * f + (kind[0] == 's' ? 0 : cells);
                 expected.insert(expected.end(), {static_cast<unsigned char>(address & 0xff),
                                                  static_cast<unsigned char>(address >> 8)});
             }
         }
+    }
 
     const std::vector<assembler_case> cases = assemblers();
     if (cases.empty())

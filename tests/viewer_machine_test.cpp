@@ -14,6 +14,7 @@
 #include "support/shown_store.h"
 #include "support/store_picture.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct play_case {
     int framedelayms;
     int transitions;            // changes of the picture to watch
     std::vector<int> rendered;  // frames or windows whose pictures are compared pixel by pixel
+    bytes (*font_of)() = nullptr;  // the font in force, made by the test; nullptr: the ROM's
 };
 
 void PrintTo(const play_case &c, std::ostream *os)
@@ -97,6 +99,9 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     animframes = c.animframes;
     initdelayms = c.initdelayms;
     framedelayms = c.framedelayms;
+    if (c.font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(c.font_of()));
+    }
     draw_distinct_store((c.animframes != 0 ? c.animframes : 1) * c.rows * row_cells);
 
     temp_dir dir;
@@ -183,6 +188,10 @@ const play_case play_cases[] = {
     // 10 ms stores 0 (256 frames); 6,000 ms stores 300, of which the viewer counts 44.
     {"AnimationDelaysOfZeroAndAbove255", 3, 25, 1, 6000, 10, 4, {0, 2}},
     {"AnimationOfOneFrame", 1, 25, 0, 200, 60, 0, {0}},
+    // Art in a font of its own shows in it, pixel for pixel, and plays as in the ROM's.
+    {"StillPictureInAFontOfOneSet", 0, 25, 0, 2000, 100, 0, {0}, flipped_rom_set},
+    {"TallPictureLowerCaseInAFontOfTwoSets", 0, 27, 1, 2000, 100, 4, {0, 1, 2}, mirrored_rom_font},
+    {"AnimationInAFontOfTwoSets", 3, 25, 0, 200, 60, 4, {0, 1, 2}, mirrored_rom_font},
 };
 
 INSTANTIATE_TEST_SUITE_P(Viewer, ViewerOnC64, ::testing::ValuesIn(play_cases),

@@ -62,10 +62,16 @@ viewer_program make_viewer_program(const char *path, bool slideshow)
     }
     unsigned char color_address[2];
     put_le16(color_address, address_of(viewer_screen_block) + block_bytes);
+    // Art in a font of its own carries the glyphs of its set behind the colour block.
+    const bool with_font = !font_set_is_rom(inchar);
+    put_le16(program + viewer_font_source,
+             with_font ? address_of(viewer_screen_block) + 2 * block_bytes : 0);
     made.bytes.insert(made.bytes.end(), std::begin(color_address), std::end(color_address));
     const auto block = static_cast<std::size_t>(block_bytes);
     made.bytes.insert(made.bytes.end(), screen, screen + block);
     made.bytes.insert(made.bytes.end(), colors, colors + block);
+    if (with_font)
+        made.bytes.insert(made.bytes.end(), font_set(inchar), font_set(inchar) + font_set_bytes);
     return made;
 }
 

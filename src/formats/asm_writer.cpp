@@ -1,7 +1,8 @@
 // Assembler source of the store for the five assemblers C64 coders use: per frame a labelled
 // block of screen codes and one of colours, one line per row of up to 40 cells, the values
 // for the VIC-II's border, background and memory registers as named constants, and for an
-// animation a table of its frames' addresses and delays.
+// animation a table of its frames' addresses and delays. Art in a font of its own starts with
+// the glyphs of its set, and the memory register's value follows from where the coder puts them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -47,6 +48,7 @@ constexpr int ms_per_pal_frame = 20;  // the C64 programs count delays in PAL vi
 // upper case/graphics set, $1800 for the lower/upper case set.
 constexpr unsigned vic_memory_upper_case = 0x15;
 constexpr unsigned vic_memory_lower_case = 0x17;
+constexpr int glyph_rows = 8;
 
 std::string hex_byte(unsigned value)
 {
@@ -107,6 +109,32 @@ void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int
                 hex_byte(cells[static_cast<std::size_t>(r) * inwidth + column]);
         put_data(out, d, row);
     }
+}
+
+// The glyphs of the art's set under the label font, a line each, where the coder places them,
+// and the value of $D018 with the screen at $0400 of their bank and the glyphs at the label: a
+// low byte, which ca65 needs to see a byte.
+void put_font(std::FILE *out, const assembler_dialect &d)
+{
+    std::fprintf(out,
+                 "%s %s: the glyphs of the set, a line each. Place it at a multiple of $0800 in "
+                 "the VIC-II's bank\n%s (not at $1000 or $9000, where the VIC-II sees the ROM); "
+                 "%s follows from where it lies\n",
+                 d.comment, named("font").c_str(), d.comment, named("charset").c_str());
+    std::fprintf(out, d.label, named("font").c_str());
+    const unsigned char *glyphs = font_set(inchar);
+    std::vector<std::string> rows(glyph_rows);
+    for (std::size_t at = 0; at < font_set_bytes; at += glyph_rows) {
+        for (int row = 0; row < glyph_rows; row++)
+            rows[static_cast<std::size_t>(row)] = hex_byte(glyphs[at + static_cast<std::size_t>(row)]);
+        put_data(out, d, rows);
+    }
+    std::fputc('\n', out);
+}
+
+std::string vic_memory_of_font()
+{
+    return "<($10 | ((" + named("font") + " >> 10) & $0e))";
 }
 
 // A table of one byte a frame, under its label.
@@ -204,12 +232,19 @@ int save_asm(const char *path)
     std::fprintf(out.stream,
                  "%s %s: screen codes of frame n, %s: its colour memory, one line a row\n\n",
                  d.comment, named("screen_<n>").c_str(), named("colors_<n>").c_str());
+    // The glyphs come first, so that the font lies where the coder puts the source.
+    const bool with_font = !font_set_is_rom(inchar);
+    if (with_font)
+        put_font(out.stream, d);
     put_constant(out.stream, d, "border_color", hex_byte(bordercolor & 0x0f), "$d020");
     put_constant(out.stream, d, "background_color", hex_byte(bgcolor & 0x0f), "$d021");
-    const std::string charset_why = std::string("$d018 with the screen at $0400: ") + set_name;
-    put_constant(out.stream, d, "charset",
-                 hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
-                 charset_why.c_str());
+    if (with_font)
+        put_constant(out.stream, d, "charset", vic_memory_of_font(),
+                     "$d018: the screen $0400 into the bank, the font where it lies");
+    else
+        put_constant(out.stream, d, "charset",
+                     hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
+                     (std::string("$d018 with the screen at $0400: ") + set_name).c_str());
     put_constant(out.stream, d, "picture_width", std::to_string(inwidth), "cells a row");
     put_constant(out.stream, d, "picture_height", std::to_string(inheight), "rows a frame");
     put_constant(out.stream, d, "frame_count", std::to_string(frames), nullptr);

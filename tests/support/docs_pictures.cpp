@@ -42,6 +42,7 @@ const glyphor_picture glyphor_pictures[] = {
     {"welcome.gif", {"--load-tovra", "examples/still.c"}},
     {"directory.gif", {"--load-tovra", "examples/directory.c"}},
     {"frame.gif", {"--load-screen", "examples/frame.scr", "--load-colors", "examples/frame.col"}},
+    {"castle.gif", {"--load-petmate", "examples/castle.petmate"}},
 };
 
 enum class show { run_and_wait, play_to_the_end, list_directory, boot_disk };
@@ -62,6 +63,8 @@ const c64_shot shots[] = {
     {"c64-harbour-tovra.png", {"--load-tovra", "examples/still-upper.c", "--save-tovra-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-viewer.png", {"--load-tovra", "examples/still.c", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-castle-viewer.png", {"--load-petmate", "examples/castle.petmate", "--save-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-hires.png", {"--load-tovra", "examples/still.c", "--save-ocp-prg", "program"},
      show::run_and_wait},

@@ -4,8 +4,11 @@
 ; and the colour block behind the tag.
 ;
 ; The picture data lies in RAM with BASIC ROM banked in, so only data below $A000 is seen.
+;
+; Art in a font of its own: glyphor appends the 2 KB of its set behind the colour block and puts
+; their address in font_source.
 
-;; export: mode charset frame_delay init_delay color_address screen_block
+;; export: mode charset frame_delay init_delay font_source color_address screen_block
 
         .include "c64.inc"
 
@@ -18,6 +21,9 @@ still_init_wait  = 128
 irq_line         = $f8
 mode_slideshow   = 2
 no_key           = $ff     ; CIA 1 port B with every row selected and no key down
+font_target      = $c000   ; the VIC-II's last bank: no ROM image of the character sets there
+font_matrix      = $c800   ; the video matrix beside the font
+font_copy_pages  = 8
 
         * = $0801
         #basic_sys 0, start
@@ -32,6 +38,7 @@ end_bound       .word 0             ; the last start address of a whole frame or
 frame_delay     .word 0             ; video frames, only the low byte is used; 0 waits 256
                                     ; (a slideshow: all 16 bits, 0 waits for a key alone)
 init_delay      .word 0             ; the same, after the first frame
+font_source     .word 0             ; where the font's glyphs lie; 0 for the ROM set
 countdown       .word 0             ; a slideshow's video frames left on the screen shown
 key_released    .byte 0             ; not 0 once no key is down since the screen was shown
         .fill $0900 - *, 0
@@ -58,6 +65,7 @@ start
         beq +
         ldx #$17                    ; lower and upper case ROM set
 +       stx vic_memory
+        jsr use_font
 
         lda #<irq
         sta irq_vector
@@ -166,7 +174,8 @@ rewind
 ; Copies 1,024 bytes from each source to the screen and colour memory, then moves both
 ; sources on by one step. The sources are the operands of the two loads.
 show
-        lda #>video_matrix
+matrix_page = * + 1
+        lda #>video_matrix          ; use_font moves the screen beside the font
         sta screen_target + 1
         lda #>color_ram
         sta color_target + 1
@@ -209,6 +218,36 @@ color_target = * + 1
         sbc #copy_pages
         sta color_source + 1
         rts
+
+; A font behind the picture: its glyphs go to font_target and the screen to font_matrix, and the
+; VIC-II shows them from its last bank.
+use_font
+        lda font_source + 1
+        beq +                       ; none: the ROM set chosen before
+        sta font_from + 1
+        lda font_source
+        sta font_from
+        ldx #font_copy_pages
+        ldy #0
+-
+font_from = * + 1
+        lda $ffff,y
+font_to = * + 1
+        sta font_target,y
+        iny
+        bne -
+        inc font_from + 1
+        inc font_to + 1
+        dex
+        bne -
+        lda cia2_port_a
+        and #$fc                    ; bank bits 0: $c000-$ffff
+        sta cia2_port_a
+        lda #(font_matrix & $3fff) >> 6 | (font_target & $3fff) >> 10
+        sta vic_memory
+        lda #>font_matrix
+        sta matrix_page
++       rts
 
 ; Waits X video frames (0 waits 256): each ends when the raster passes from line 255 to 0.
 wait
