@@ -220,7 +220,7 @@ bool put_frame(byte_list &out, int f, int rows, bool shortest_form)
     const int first = animation ? f * inheight : 0;
     const int end = animation ? first + inheight : rows;
     if (shortest_form)
-        return seq_shortest_frame(out, first, end, false, f > 0);
+        return seq_shortest_frame(out, first, end, false);
     seq_drop_line_ends();
     save_seq_lines(out, first, end, f);
     return true;

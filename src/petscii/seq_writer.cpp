@@ -84,7 +84,7 @@ int stored_units(const char *path)
 bool put_rows(byte_list &out, int first, int end, int frame, bool shortest_form)
 {
     if (shortest_form)
-        return seq_shortest_frame(out, first, end, false, frame > 0);
+        return seq_shortest_frame(out, first, end, false);
     save_seq_lines(out, first, end, frame);
     return true;
 }
@@ -105,12 +105,12 @@ bool put_still(byte_list &out, int rows, bool shortest_form)
             save_seq_lines(out, 1, rows, 0);
             return true;
         }
-        if (!seq_shortest_frame(out, 0, first_rows, false, false))
+        if (!seq_shortest_frame(out, 0, first_rows, false))
             return false;
         out.push_back(petscii_clear);
         out.push_back(case_byte());
         seq_shortest_clear();
-        return rows < 2 || seq_shortest_frame(out, 0, rows, true, false);
+        return rows < 2 || seq_shortest_frame(out, 0, rows, true);
     }
     if (clrbeforeseq == 1)
         out.push_back(petscii_clear);
