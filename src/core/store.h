@@ -33,6 +33,8 @@ extern int paletteindex;            // colours of PNG and GIF saves: an entry of
 extern int fitpaletteindex;         // colours --load-image fits pictures in: an entry of palettes[],
                                     // measured_palette until --palette chooses one
 extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
+extern bool fitcrop;                // --load-image's best fits fill the screen, the picture's
+                                    // longer side cut, instead of showing all of it
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
 extern std::array<unsigned char, font_bytes> font;  // glyphs every picture is drawn with,
                                     // chargen's layout: the ROM sets until a font is loaded

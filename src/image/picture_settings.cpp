@@ -46,3 +46,9 @@ int set_fit(const char *name)
                    [](std::size_t i) { return fit_methods[i].name; }, fitmethodindex);
     return result_ok;
 }
+
+int set_crop(const char *)
+{
+    fitcrop = true;
+    return result_ok;
+}
