@@ -9,6 +9,8 @@
 
 struct gif_image {
     int delay = -1;                      // from the graphic control extension before it
+    int disposal = 0;                    // from it as well
+    int transparent = -1;                // its transparent index, -1 for none
     int left = 0, top = 0, width = 0, height = 0;
     int packed = 0;                      // image descriptor flags
     int min_code_size = 0;
@@ -38,6 +40,12 @@ std::string lzw_decode(const bytes &codes, int min_code_size, std::size_t count,
 
 // The red, green, blue pixels of image `i` through the global table.
 bytes image_rgb(const gif_file &gif, std::size_t i);
+
+// The screen after each image, red, green, blue through the global table: image i's pixels
+// (`indices[i]`, as our reader or another decoder gave them) drawn at its place over the
+// screen before, its transparent pixels leaving that screen showing. Every image is left in
+// place for the next, as glyphor's disposals say; the screen starts black.
+std::vector<bytes> composed_screens(const gif_file &gif, const std::vector<bytes> &indices);
 
 // What a real decoder made of a file; `ran` is false when the tool is not installed.
 struct decoder_report {
