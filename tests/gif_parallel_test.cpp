@@ -257,7 +257,8 @@ decoder_report composed(const gif_file &gif, const std::vector<bytes> &indices)
     return shown;
 }
 
-// giftext -r's pixels, all images one after another, cut into the images our reader found.
+// giftext -r's pixels, all images one after another in the order they are coded, cut into
+// the images our reader found, their rows in screen order.
 std::vector<bytes> cut_into_images(const gif_file &gif, const bytes &pixels)
 {
     std::vector<bytes> images;
@@ -266,8 +267,10 @@ std::vector<bytes> cut_into_images(const gif_file &gif, const bytes &pixels)
         const std::size_t size = static_cast<std::size_t>(image.width) * image.height;
         if (at + size > pixels.size())
             break;
-        images.emplace_back(pixels.begin() + static_cast<std::ptrdiff_t>(at),
-                            pixels.begin() + static_cast<std::ptrdiff_t>(at + size));
+        const bytes coded(pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                          pixels.begin() + static_cast<std::ptrdiff_t>(at + size));
+        images.push_back(image.packed & 0x40 ? deinterlaced(coded, image.width, image.height)
+                                             : coded);
         at += size;
     }
     EXPECT_EQ(at, pixels.size()) << "giftext's pixels against the images' sizes";

@@ -1,9 +1,10 @@
 // The --shortest GIF export: the picture's own colours in a global table of just the colours
 // drawn, and from the second frame on only the rectangle of the pixels that changed, drawn
-// over the frame before. Every image is coded whole by one worker from the frame before it and
-// its own frame, so the frames are coded side by side and the bytes do not depend on the
-// number of workers; only the merging of unchanged frames into the image before them is done
-// in order, as the images are written.
+// over the frame before. Each image is coded in every way tried here (transparency, order of
+// rows, clearing of the dictionary) and the shortest kept. Every image is coded whole by one
+// worker from the frame before it and its own frame, so the frames are coded side by side and
+// the bytes do not depend on the number of workers; only the merging of unchanged frames into
+// the image before them is done in order, as the images are written.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -362,24 +363,42 @@ coded_area code_area(delta_coder &coder, const image_way &way, std::vector<unsig
     return {true, stream.filled};
 }
 
-// Copies the pixels of `area` into coder.area in the order an image codes them, row by row, so
-// that a run of unchanged pixels may go on into the next row, and marks in coder.area_shown
-// the ones `previous` (when not null) already shows.
-void take_area(delta_coder &coder, const unsigned char *previous, const rectangle &area)
+// The passes in which an image's rows are coded: the first row and the step to the next.
+struct row_pass {
+    int first, step;
+};
+constexpr row_pass progressive_rows[] = {{0, 1}};
+constexpr row_pass interlaced_rows[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+
+// Copies the pixels of `area` into coder.area in the order an image codes them, row by row
+// (in the four passes of an interlaced image), so that a run of unchanged pixels may go on into
+// the next row coded, and marks in coder.area_shown the ones `previous` (when not null)
+// already shows.
+void take_area(delta_coder &coder, const unsigned char *previous, const rectangle &area,
+               bool interlaced)
 {
     coder.area.resize(pixels_in(area));
     coder.area_shown.resize(pixels_in(area));
     const std::size_t width = static_cast<std::size_t>(area.width);
-    for (int y = 0; y < area.height; y++) {
-        const std::size_t from = static_cast<std::size_t>(area.top + y) * coder.width +
-                                 static_cast<std::size_t>(area.left);
-        const unsigned char *now = coder.current.data() + from;
-        unsigned char *to = coder.area.data() + static_cast<std::size_t>(y) * width;
-        unsigned char *shown = coder.area_shown.data() + static_cast<std::size_t>(y) * width;
-        std::memcpy(to, now, width);
-        for (std::size_t x = 0; x < width; x++)
-            shown[x] = previous != nullptr && previous[from + x] == now[x];
-    }
+    unsigned char *to = coder.area.data();
+    unsigned char *shown = coder.area_shown.data();
+    const auto take_rows = [&](const auto &passes) {
+        for (const row_pass &pass : passes)
+            for (int y = pass.first; y < area.height; y += pass.step) {
+                const std::size_t from = static_cast<std::size_t>(area.top + y) * coder.width +
+                                         static_cast<std::size_t>(area.left);
+                const unsigned char *now = coder.current.data() + from;
+                std::memcpy(to, now, width);
+                for (std::size_t x = 0; x < width; x++)
+                    shown[x] = previous != nullptr && previous[from + x] == now[x];
+                to += width;
+                shown += width;
+            }
+    };
+    if (interlaced)
+        take_rows(interlaced_rows);
+    else
+        take_rows(progressive_rows);
 }
 
 // The largest entry in `area` of `pixels`, and the set of entries there that differ from
@@ -426,7 +445,7 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
         if (result.unchanged) {
             // Shown only where the delay cannot join the image before: the top left pixel again.
             const int pixel = coder.current[0];
-            take_area(coder, nullptr, {0, 0, 1, 1});
+            take_area(coder, nullptr, {0, 0, 1, 1}, false);
             code_area(coder,
                       {{delay, 0, 0, 1, 1, gif_do_not_dispose, -1, code_size_for(pixel)},
                        unchanged_rules[0], clear_rule::when_full},
@@ -437,8 +456,16 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
     const area_colours colours = colours_in(previous, coder.current.data(), extent.width, area);
     const gif_image_head whole{delay,       area.left,          area.top, area.width,
                                area.height, gif_do_not_dispose, -1, code_size_for(colours.largest)};
+    // The lowest entry that no changed pixel needs stands for the unchanged ones.
+    int see_through = 0;
+    while (colours.changed >> see_through & 1)
+        see_through++;
+    gif_image_head over = whole;
+    over.transparent = see_through;
+    over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
+    const bool see_through_pays = colours.unchanged > 0 && see_through < 1 << table.bits;
+
     std::size_t limit = worst_output(pixels_in(area));
-    take_area(coder, previous, area);
     image_way best{};
     bool best_filled = false;
     const auto try_way = [&](const image_way &way) {
@@ -451,25 +478,27 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
             best_filled = coded.filled;
         }
     };
-    if (colours.unchanged > 0) {
-        // The lowest entry that no changed pixel needs stands for the unchanged ones.
-        int see_through = 0;
-        while (colours.changed >> see_through & 1)
-            see_through++;
-        if (see_through < 1 << table.bits) {
-            gif_image_head over = whole;
-            over.transparent = see_through;
-            over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
+    // Every way in both orders of rows: the passes of an interlaced image bring the same glyph
+    // row of every text row together, which now and then codes shorter.
+    for (const bool interlaced : {false, true}) {
+        if (interlaced && area.height == 1)
+            break;
+        take_area(coder, previous, area, interlaced);
+        over.interlaced = interlaced;
+        if (see_through_pays)
             for (const unchanged_rule &rule : unchanged_rules)
                 try_way({over, rule, clear_rule::when_fresh_is_shorter});
-        }
+        gif_image_head plain = whole;
+        plain.interlaced = interlaced;
+        try_way({plain, unchanged_rules[0], clear_rule::when_fresh_is_shorter});
     }
-    try_way({whole, unchanged_rules[0], clear_rule::when_fresh_is_shorter});
     // The dictionary kept while it codes well is mostly shorter; emptied the moment it is full
     // it is now and then shorter still.
     if (best_filled) {
-        best.clearing = clear_rule::when_full;
-        try_way(best);
+        image_way cleared = best;
+        cleared.clearing = clear_rule::when_full;
+        take_area(coder, previous, area, cleared.head.interlaced);
+        try_way(cleared);
     }
 }
 

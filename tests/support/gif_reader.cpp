@@ -1,8 +1,10 @@
 #include "support/gif_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "support/run.h"
 
@@ -149,6 +151,19 @@ std::string lzw_decode(const bytes &codes, int min_code_size, std::size_t count,
     return "";
 }
 
+bytes deinterlaced(const bytes &coded, int width, int height)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    bytes rows(coded.size());
+    std::size_t from = 0;
+    for (const auto &[first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = first; y < height && from + w <= coded.size(); y += step, from += w)
+            std::copy(coded.begin() + static_cast<std::ptrdiff_t>(from),
+                      coded.begin() + static_cast<std::ptrdiff_t>(from + w),
+                      rows.begin() + static_cast<std::ptrdiff_t>(y * w));
+    return rows;
+}
+
 gif_file read_gif(const bytes &data)
 {
     gif_file gif;
@@ -241,6 +256,8 @@ gif_file read_gif(const bytes &data)
             gif.error = "image " + std::to_string(gif.images.size()) + ": " + fault;
             return gif;
         }
+        if (image.packed & 0x40)
+            image.indices = deinterlaced(image.indices, image.width, image.height);
         gif.images.push_back(image);
     }
     if (in.position != data.size())
