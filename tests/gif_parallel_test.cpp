@@ -173,6 +173,12 @@ const export_case export_cases[] = {
      }},
 };
 
+template <class Row>
+std::string case_name(const ::testing::TestParamInfo<Row> &info)
+{
+    return info.param.name;
+}
+
 void PrintTo(const export_case &row, std::ostream *out)
 {
     *out << row.name;
@@ -388,14 +394,20 @@ void PrintTo(const places_case &row, std::ostream *out)
 
 class GifShortestPlaces : public StoreTest, public ::testing::WithParamInterface<places_case> {};
 
-TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
+// The store saved with --shortest, as our reader reads the file.
+gif_file shortest_gif()
 {
-    GetParam().fill();
     shortest = true;
     const temp_dir dir;
     const std::string path = dir.file("short.gif");
-    ASSERT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
-    const gif_file gif = read_gif(read_file(path));
+    EXPECT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
+    return read_gif(read_file(path));
+}
+
+TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
+{
+    GetParam().fill();
+    const gif_file gif = shortest_gif();
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.images.size(), GetParam().images.size());
     for (std::size_t i = 0; i < gif.images.size(); i++) {
@@ -410,9 +422,7 @@ TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestPlaces, ::testing::ValuesIn(places_cases),
-                         [](const ::testing::TestParamInfo<places_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<places_case>);
 
 // The --shortest colour table: the colours the later frames change to come first, so that an
 // image of few colours codes in few bits a code, and a spare entry for a transparent index is
@@ -440,11 +450,7 @@ class GifShortestTable : public StoreTest, public ::testing::WithParamInterface<
 TEST_P(GifShortestTable, HoldsTheColoursInTheOrderThatCodesShortest)
 {
     GetParam().fill();
-    shortest = true;
-    const temp_dir dir;
-    const std::string path = dir.file("short.gif");
-    ASSERT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
-    const gif_file gif = read_gif(read_file(path));
+    const gif_file gif = shortest_gif();
     ASSERT_EQ(gif.error, "");
     EXPECT_EQ(gif.table.size(), 3u * GetParam().entries);
     if (GetParam().code_sizes.empty())
@@ -455,13 +461,9 @@ TEST_P(GifShortestTable, HoldsTheColoursInTheOrderThatCodesShortest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestTable, ::testing::ValuesIn(table_cases),
-                         [](const ::testing::TestParamInfo<table_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<table_case>);
 
 INSTANTIATE_TEST_SUITE_P(Exports, GifParallel, ::testing::ValuesIn(export_cases),
-                         [](const ::testing::TestParamInfo<export_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<export_case>);
 
 }  // namespace

@@ -146,8 +146,9 @@ inline std::uint64_t fresh_start_bits(const std::vector<unsigned char> &indices,
                                       unsigned clear_code, std::vector<std::uint32_t> &fresh)
 {
     using namespace code_stream_limits;
-    int slot_bits = 1;
-    while ((std::size_t{1} << slot_bits) < 2 * indices.size())
+    // At most 3,838 strings are made, so twice the indices or the main dictionary's size will do.
+    unsigned slot_bits = 1;
+    while ((std::size_t{1} << slot_bits) < 2 * indices.size() && slot_bits < dictionary_bits)
         slot_bits++;
     const std::size_t slots = std::size_t{1} << slot_bits;
     fresh.assign(slots, 0);
@@ -185,10 +186,11 @@ inline void judge_full_dictionary(code_stream &s, lzw_tables &tables, unsigned i
         clear_dictionary(s, tables);
         return;
     }
-    // The stretch holds the indices coded since it began, `index` last.
-    if (s.kept && tables.stretch.size() <= judged_indices)
-        return;
+    // The stretch holds the indices coded since it began, `index` last: that one starts the
+    // next stretch, whose bits are counted from here.
     if (s.kept) {
+        if (tables.stretch.size() <= judged_indices)
+            return;
         tables.stretch.pop_back();
         if (fresh_start_bits(tables.stretch, s.clear_code, tables.fresh) < s.bits - s.stretch_bits) {
             clear_dictionary(s, tables);

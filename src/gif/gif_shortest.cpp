@@ -478,19 +478,18 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
             best_filled = coded.filled;
         }
     };
-    // Every way in both orders of rows: the passes of an interlaced image bring the same glyph
-    // row of every text row together, which now and then codes shorter.
-    for (const bool interlaced : {false, true}) {
-        if (interlaced && area.height == 1)
-            break;
-        take_area(coder, previous, area, interlaced);
-        over.interlaced = interlaced;
-        if (see_through_pays)
-            for (const unchanged_rule &rule : unchanged_rules)
-                try_way({over, rule, clear_rule::when_fresh_is_shorter});
-        gif_image_head plain = whole;
-        plain.interlaced = interlaced;
-        try_way({plain, unchanged_rules[0], clear_rule::when_fresh_is_shorter});
+    take_area(coder, previous, area, false);
+    if (see_through_pays)
+        for (const unchanged_rule &rule : unchanged_rules)
+            try_way({over, rule, clear_rule::when_fresh_is_shorter});
+    try_way({whole, unchanged_rules[0], clear_rule::when_fresh_is_shorter});
+    // The passes of an interlaced image bring the same glyph row of every text row together,
+    // which now and then codes shorter; the best way so far is tried so.
+    if (area.height > 1) {
+        image_way interlaced = best;
+        interlaced.head.interlaced = true;
+        take_area(coder, previous, area, true);
+        try_way(interlaced);
     }
     // The dictionary kept while it codes well is mostly shorter; emptied the moment it is full
     // it is now and then shorter still.
