@@ -6,6 +6,7 @@
 
 #include "c64/c64.h"
 #include "c64/ocpviewer_image.inc"
+#include "core/font.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/palettes.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"

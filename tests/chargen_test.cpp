@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "support/fixtures.h"
 
 namespace {

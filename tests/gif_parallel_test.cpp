@@ -466,4 +466,20 @@ INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestTable, ::testing::ValuesIn(table_c
 INSTANTIATE_TEST_SUITE_P(Exports, GifParallel, ::testing::ValuesIn(export_cases),
                          case_name<export_case>);
 
+// --threads caps the threads of the GIF export and the best fit, never raises them.
+TEST(GifCores, ThreadsCapTheCoresUsed)
+{
+    const int cores = gif_cores();
+    ASSERT_GE(cores, 1);
+    const struct {
+        int threads, used;
+    } cases[] = {{1, 1}, {cores, cores}, {cores + 5, cores}, {0, cores}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.threads);
+        maxthreads = c.threads;
+        EXPECT_EQ(gif_cores(), c.used);
+    }
+    maxthreads = 0;
+}
+
 }  // namespace

@@ -14,10 +14,15 @@
 namespace {
 
 // The input of a loader: a sample, or what a save of the sample writes (made by glyphor).
+// What a loader's row saves after the load, to compare: the picture, or for a font the font.
+const char *const keep_picture = "--save-screen out.scr --save-colors out.col --save-tovra out.c";
+const char *const keep_font = "--save-font out.font";
+
 struct pipe_row {
     const char *option;
     const char *sample;  // in examples/
     const char *save;    // nullptr: the sample itself
+    const char *keep = keep_picture;
 };
 
 const pipe_row pipe_rows[] = {
@@ -33,6 +38,7 @@ const pipe_row pipe_rows[] = {
     {"--load-petmate", "animation.c", "--save-petmate"},
     {"--play-seq", "animation.c", "--save-seq"},
     {"--load-utf8", "animation.c", "--save-ansi"},
+    {"--load-font", "animation.c", "--save-font", keep_font},
 };
 
 // The ways a shell hands over input that is not a file; each names the input by a path of its
@@ -52,11 +58,9 @@ const way ways[] = {
 
 // The loaded store, as glyphor saves it whole: every frame's cells and colours, and frame 0
 // with the settings a Tovra C-source file keeps.
-const char *const keep = "--save-screen out.scr --save-colors out.col --save-tovra out.c";
-
 struct loaded {
     run_result run;
-    bytes screen, colors, source;
+    std::vector<bytes> files;  // out.* as the keep step wrote them, in a fixed order
 };
 
 std::string with_base_name(const std::string &text, const std::string &from, const std::string &to)
@@ -71,18 +75,17 @@ std::string with_base_name(const std::string &text, const std::string &from, con
     return result;
 }
 
-loaded load(const temp_dir &dir, const std::string &option, const way *how)
+loaded load(const temp_dir &dir, const pipe_row &row, const way *how)
 {
     const std::string command = std::string(how != nullptr ? how->before : "in=input;") + " '" +
-                                GLYPHOR_EXE + "' " + option + " \"$in\" " + keep;
-    loaded result{run_program_child("/bin/bash", {"-c", command}, dir.path), {}, {}, {}};
+                                GLYPHOR_EXE + "' " + row.option + " \"$in\" " + row.keep;
+    loaded result{run_program_child("/bin/bash", {"-c", command}, dir.path), {}};
     if (how != nullptr) {
         result.run.out = with_base_name(result.run.out, how->base, "input");
         result.run.err = with_base_name(result.run.err, how->base, "input");
     }
-    result.screen = read_file(dir.file("out.scr"));
-    result.colors = read_file(dir.file("out.col"));
-    result.source = read_file(dir.file("out.c"));
+    for (const char *name : {"out.scr", "out.col", "out.c", "out.font"})
+        result.files.push_back(read_file(dir.file(name)));
     return result;
 }
 
@@ -99,18 +102,16 @@ TEST(PipeInput, EveryLoaderReadsAPipeAsItReadsTheFile)
                 {"--load-tovra", sample, row.save, "input"}, dir.path);
             ASSERT_EQ(made.status, 0) << made.err;
         }
-        const loaded file = load(dir, row.option, nullptr);
+        const loaded file = load(dir, row, nullptr);
         ASSERT_EQ(file.run.status, 0) << file.run.err;
-        ASSERT_FALSE(file.screen.empty());
+        ASSERT_FALSE(file.files.front().empty() && file.files.back().empty());
         for (const way &how : ways) {
             SCOPED_TRACE(how.name);
-            const loaded piped = load(dir, row.option, &how);
+            const loaded piped = load(dir, row, &how);
             EXPECT_EQ(piped.run.status, 0);
             EXPECT_EQ(piped.run.out, file.run.out);
             EXPECT_EQ(piped.run.err, file.run.err);
-            EXPECT_TRUE(piped.screen == file.screen);
-            EXPECT_TRUE(piped.colors == file.colors);
-            EXPECT_TRUE(piped.source == file.source);
+            EXPECT_TRUE(piped.files == file.files);
         }
     }
 }

@@ -16,7 +16,6 @@ constexpr unsigned artstudio_load_address = 0x2000;  // $2000: the bitmap comes 
 constexpr int bitmap_rows = 25;
 constexpr int bitmap_columns = 40;
 constexpr std::size_t glyph_bytes = 8;               // one byte per pixel row
-constexpr std::size_t charset_bytes = 2048;
 constexpr std::size_t bitmap_bytes = 8000;           // $2000-$3F3F
 constexpr std::size_t matrix_bytes = 1000;           // one colour byte per cell
 constexpr std::size_t color_area_bytes = 1024;       // $1C00-$1FFF in the viewer file
@@ -48,7 +47,7 @@ void draw(hires_picture &picture, const char *path)
     if (inheight > bitmap_rows)
         warning(path, "warning: picture has %d rows, only the first %d saved\n", inheight,
                 bitmap_rows);
-    const unsigned char *set = chargen.data() + (inchar != 0 ? charset_bytes : 0);
+    const unsigned char *set = font.data() + (inchar != 0 ? font_set_bytes : 0);
     const int rows = std::min(inheight, bitmap_rows);
     for (int row = 0; row < rows; row++) {
         // A row takes the 40 cells from its first one on, so a narrower picture runs on into

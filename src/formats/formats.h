@@ -11,6 +11,12 @@
 [[nodiscard]] int save_screen(const char *path);
 [[nodiscard]] int save_colors(const char *path);
 
+// Character sets: 2,048 bytes (one set, shown for both cases) or 4,096 (both), bare or as a
+// PRG; --load-font makes the file the font in force, --save-font writes that font as a PRG
+// loading at $3000.
+[[nodiscard]] int load_font(const char *path);
+[[nodiscard]] int save_font(const char *path);
+
 // Tovra's PETSCII Editor: C-source frames with a META line, and the PRG that shows itself.
 [[nodiscard]] int load_tovra(const char *path);
 [[nodiscard]] int save_tovra(const char *path);
@@ -30,5 +36,9 @@
 // --assembler: 64tass (the default), acme, ca65, kickass or dasm.
 [[nodiscard]] int save_asm(const char *path);
 int set_assembler(const char *name);
+// --asmprefix: the text put before every label and constant of the --save-asm files after it
+// (letters, digits and _, from a letter; empty for none), so that the sources of several
+// pictures go into one program.
+int set_asmprefix(const char *prefix);
 // The name of dialect i, in the order of the usage text; nullptr past the last.
 const char *assembler_name(std::size_t i);

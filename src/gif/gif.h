@@ -18,7 +18,8 @@
 // count writes the same bytes.
 [[nodiscard]] int save_gif_threads(const char *path, int threads);
 
-// The cores this process may run on, at least 1.
+// The cores this process may run on, at least 1, and no more than --threads allows: the threads
+// of the GIF export and the best fit.
 int gif_cores();
 
 // How much of the store one picture save draws, and the picture it draws it in, after every

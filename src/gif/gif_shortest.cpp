@@ -549,7 +549,6 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
     writer.tablebits = table.bits - 1;
     if (!gif_open(writer, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     std::vector<unsigned char> head;
     gif_put_table_and_loop(head, writer);
     write_out(writer, head);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/messages.h"
 #include "core/palettes.h"
 #include "core/store.h"
@@ -14,7 +14,6 @@ namespace {
 constexpr int cell_pixels = 8;
 constexpr int text_width = screen_columns * cell_pixels;   // 320
 constexpr int pixel_bytes = 4;                              // red, green, blue, 0
-constexpr int set_bytes = 2048;                             // one character set of chargen
 constexpr int palette_colors = 32;
 constexpr int colour_mask = 0x0f;                           // colour bytes keep the index low
 
@@ -40,7 +39,7 @@ pixel_value pixel_of(const unsigned char *rgb)
 // Text pixel row y (0 ... 8 x rows - 1) of frame `frame`: 320 indices.
 void draw_text_row(const gif_extent &extent, int frame, int y, unsigned char *row)
 {
-    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
+    const unsigned char *glyphs = font.data() + (inchar != 0 ? font_set_bytes : 0);
     const auto background = static_cast<unsigned char>(bgcolor & colour_mask);
     const int r = y / cell_pixels;
     const int j = y % cell_pixels;
@@ -130,7 +129,7 @@ void draw_index_row(const gif_extent &extent, int frame, int y, unsigned char *r
 
 void count_frame_colours(const gif_extent &extent, int frame, unsigned long long *counts)
 {
-    const unsigned char *glyphs = chargen.data() + (inchar != 0 ? set_bytes : 0);
+    const unsigned char *glyphs = font.data() + (inchar != 0 ? font_set_bytes : 0);
     const auto background = static_cast<unsigned>(bgcolor & colour_mask);
     const unsigned long long per_pixel = static_cast<unsigned long long>(extent.scale) * extent.scale;
     unsigned char set_pixels[256];  // of each glyph
@@ -209,7 +208,6 @@ int save_gif_threads(const char *path, int threads)
     GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
-    warn_frames_not_merged(path);
     if (threads > 0) {
         gif_frames_parallel(writer, extent, threads);
         return gif_end(writer);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/palettes.h"
 #include "core/store.h"
 #include "image/best_fit.h"
@@ -320,17 +320,19 @@ fitted_screen fit_screen(const fit_target &target, int threads)
         for (int set = 0; set < charsets; set++)
             for (int k = 0; k < c64_colors; k++)
                 totals[set][k] += choice.error[set][k];
+    // The least total among the sets and backgrounds the target leaves open.
     fitted_screen screen;
+    bool found = false;
     for (int set = 0; set < charsets; set++)
-        for (int k = 0; k < c64_colors; k++)
-            if (totals[set][k] < totals[screen.charset][screen.background]) {
+        for (int k = 0; k < c64_colors; k++) {
+            const bool open = (target.charset < 0 || set == target.charset) &&
+                              (target.background < 0 || k == target.background);
+            if (open && (!found || totals[set][k] < totals[screen.charset][screen.background])) {
                 screen.charset = set;
                 screen.background = k;
+                found = true;
             }
-    if (target.charset >= 0 && target.background >= 0) {
-        screen.charset = target.charset;
-        screen.background = target.background;
-    }
+        }
 
     screen.rows = target.rows;
     screen.error = static_cast<double>(totals[screen.charset][screen.background]) / fit_cost_units;

@@ -74,6 +74,7 @@ void add_frame(loaded_frames &loaded, const picture &frame)
         return;
     }
     fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
+    request.background = heldbackground;
     if (loaded.frames > 0) {  // the store has one set and background for all frames
         request.charset = loaded.layout.charset;
         request.background = loaded.layout.background;

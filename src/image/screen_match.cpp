@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/palettes.h"
 #include "image/screen_match_resized.h"
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "c64/c64.h"
+#include "core/font.h"
 
 namespace resized_screen {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/store.h"
 #include "petscii/petscii.h"
 

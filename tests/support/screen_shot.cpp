@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <csetjmp>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/store.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "c64/c64.h"
+#include "core/font.h"
 #include "core/store.h"
 
 namespace {
@@ -20,7 +20,7 @@ std::vector<std::uint8_t> store_picture(std::size_t first, int stride, int rows,
 {
     std::vector<std::uint8_t> picture(picture_width * picture_height,
                                       static_cast<std::uint8_t>(background & 0x0f));
-    const unsigned char *set = chargen.data() + (charset != 0 ? charset_bytes : 0);
+    const unsigned char *set = font.data() + (charset != 0 ? charset_bytes : 0);
     for (int row = 0; row < rows && row < text_rows; row++)
         for (int column = 0; column < text_columns; column++) {
             const std::size_t cell = first + static_cast<std::size_t>(row) * stride + column;

@@ -1,6 +1,6 @@
-// What a C64 text screen shows for cells of the screen store, drawn with glyphor's own
-// character generator table: the reference that the test machine's rendered picture is
-// compared with, pixel by pixel.
+// What a C64 text screen shows for cells of the screen store, drawn with the font in force
+// (glyphor's own character generator table until a font is loaded): the reference that the
+// test machine's rendered picture is compared with, pixel by pixel.
 #pragma once
 
 #include <cstddef>

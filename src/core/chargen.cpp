@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "c64/c64.h"
+#include "core/font.h"
 
 namespace {
 
