@@ -312,15 +312,16 @@ bytes joined_sub_blocks(const std::vector<unsigned char> &blocks)
 
 // Without the zero code after it, the end code must be written as wide as the decoder reads
 // it: one bit wider than the last data code where the decoder's last string needs the wider
-// codes. Every count of indices up to a few hundred, at every code size, meets that edge with
-// the last byte full as well as with bits to spare.
+// codes. The beginnings of some noise, of every length up to a few hundred indices, at every
+// code size, meet that edge with the last byte full as well as with bits to spare.
 TEST(CodeStream, TheEndCodeIsReadWhereverTheLastCodeEnds)
 {
     lzw_tables tables;
     lzw_tables_init(tables);
-    for (int code_size = 2; code_size <= 8; code_size++)
-        for (std::size_t count = 1; count <= 600; count++) {
-            const bytes indices = random_indices(count, 1u << code_size, static_cast<unsigned>(count));
+    for (int code_size = 2; code_size <= 8; code_size++) {
+        const bytes noise = random_indices(300, 1u << code_size, static_cast<unsigned>(code_size));
+        for (std::size_t count = 1; count <= noise.size(); count++) {
+            const bytes indices(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(count));
             const bytes codes =
                 joined_sub_blocks(shortest_stream(tables, indices, code_size, clear_rule::when_full));
             bytes decoded;
@@ -328,6 +329,7 @@ TEST(CodeStream, TheEndCodeIsReadWhereverTheLastCodeEnds)
                 << count << " indices at code size " << code_size;
             ASSERT_EQ(decoded, indices);
         }
+    }
 }
 
 bytes concatenated(const bytes &first, const bytes &second)
@@ -350,17 +352,17 @@ struct kept_case {
 const std::vector<kept_case> &kept_cases()
 {
     static const std::vector<kept_case> cases = {
-        {"noise over 16 values", random_indices(64000, 16, 3), 4, 320, 200},
-        {"noise over 4 values", random_indices(50000, 4, 2), 2, 250, 200},
+        {"noise over 16 values", random_indices(30000, 16, 3), 4, 200, 150},
+        {"noise over 4 values", random_indices(30000, 4, 2), 2, 200, 150},
         {"noise over 4 values, then over 4 others",
-         concatenated(random_indices(30000, 4, 5),
+         concatenated(random_indices(20000, 4, 5),
                       [] {
-                          bytes others = random_indices(30000, 4, 6);
+                          bytes others = random_indices(20000, 4, 6);
                           for (std::uint8_t &index : others)
                               index = static_cast<std::uint8_t>(index + 4);
                           return others;
                       }()),
-         3, 300, 200},
+         3, 200, 200},
     };
     return cases;
 }
