@@ -14,7 +14,9 @@
 #include "machine/c64.h"
 #include "support/fixtures.h"
 #include "support/seq_machine.h"
+#include "support/store_picture.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -70,6 +72,7 @@ struct still_case {
     const char *name;
     const char *example;
     bool shortest;  // the stream of --shortest
+    bytes (*font_of)() = nullptr;  // the font in force, made by the test; nullptr: the ROM's
 };
 
 void PrintTo(const still_case &c, std::ostream *os)
@@ -82,6 +85,9 @@ const still_case stills[] = {
     {"LowerCase", "examples/still.c", false},
     {"UpperCaseShortest", "examples/still-upper.c", true},
     {"LowerCaseShortest", "examples/still.c", true},
+    // The program carries the glyphs of the art's set and points the VIC-II at them.
+    {"UpperCaseInAFontOfOneSet", "examples/still-upper.c", false, flipped_rom_set},
+    {"LowerCaseShortestInAFontOfTwoSets", "examples/still.c", true, mirrored_rom_font},
 };
 
 using BasicStill = MachineStoreTest<still_case>;
@@ -97,6 +103,9 @@ TEST_P(BasicStill, ShowsTheStoreAndWaitsForAKey)
         const bytes shorter = basic_program_of_store();
         EXPECT_LT(shorter.size(), program.size());
     }
+    if (GetParam().font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(GetParam().font_of()));
+    }
     auto machine = machine_with(basic_program_of_store());
     ASSERT_TRUE(machine);
     machine->run_basic_program();
@@ -105,6 +114,7 @@ TEST_P(BasicStill, ShowsTheStoreAndWaitsForAKey)
                         << machine->screen_text();
     EXPECT_EQ(machine->border(), bordercolor & 0x0f);
     EXPECT_EQ(machine->background(), bgcolor & 0x0f);
+    EXPECT_EQ(picture_difference(store_screen(0, inchar, bgcolor), machine->render()), "");
     // It stays until a key comes, and then the program ends.
     machine->run_frames(2 * frames_per_second);
     EXPECT_EQ(screen_differences(*machine, 0, inheight, inchar), "");
@@ -226,16 +236,22 @@ TEST_F(BasicProgram, ListsBackToTheSameTokens)
 
 using BasicSave = StoreTest;
 
-// BASIC's memory ends at $A000: a longer program could not be LOADed whole, so none is written.
-TEST_F(BasicSave, RefusesAProgramTooLargeForBasicMemory)
+// An animation of 40 x 25 frames that differ in nearly every cell: long programs.
+void draw_busy_frames(int frames)
 {
     inwidth = 40;
     inheight = 25;
-    numframes = animframes = 40;
-    for (int i = 0; i < 40 * 1000; i++) {
+    numframes = animframes = frames;
+    for (int i = 0; i < frames * 1000; i++) {
         screen[i] = static_cast<unsigned char>(i * 7 + i / 1000 * 3);
         colors[i] = static_cast<unsigned char>(i / 2 + i / 1000);
     }
+}
+
+// BASIC's memory ends at $A000: a longer program could not be LOADed whole, so none is written.
+TEST_F(BasicSave, RefusesAProgramTooLargeForBasicMemory)
+{
+    draw_busy_frames(40);
     temp_dir dir;
     testing::internal::CaptureStderr();
     EXPECT_NE(save_basic(dir.file("big.prg").c_str()), 0);
@@ -243,6 +259,22 @@ TEST_F(BasicSave, RefusesAProgramTooLargeForBasicMemory)
     EXPECT_EQ(err.rfind("big.prg: error: a BASIC program of ", 0), 0u) << err;
     EXPECT_NE(err.find("does not fit in the C64's BASIC memory ($0801-$9fff)"), std::string::npos);
     EXPECT_EQ(files_in(dir.path), std::vector<std::string>{});
+}
+
+// A font needs a place in the C64's first bank above the program: a program too long for the
+// last one shows the art in the ROM set, with one warning, rather than not at all.
+TEST_F(BasicSave, ProgramWithoutRoomForTheFontShowsTheRomSet)
+{
+    draw_busy_frames(12);
+    const bytes rom_program = basic_program_of_store();
+    ASSERT_GT(rom_program.size(), 0x3000u) << "too short to leave no room";
+    ASSERT_TRUE(use_test_font(flipped_rom_set()));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(basic_program_of_store(), rom_program);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "p.prg: warning: a BASIC program of " + std::to_string(rom_program.size() - 2) +
+                  " bytes leaves no room for the font below $3000: the art is shown in the ROM "
+                  "set\n");
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct cli_case {
     const char *stderr_text;           // exact, or nullptr to skip
     const char *stdout_has;            // substring, or nullptr
     const char *must_exist;            // a file the run must leave behind, or nullptr
+    const char *stdout_is = nullptr;   // standard output, exact, or nullptr to skip
+    const char *written = nullptr;     // a file the run writes, whose bytes hold ...
+    std::string written_has = {};      // ... these, or a file the run must not write when empty
 };
 
 const bytes one_screen = make_prg(0x0400, bytes(1000, 0x51));
@@ -120,6 +123,16 @@ TEST_P(Driver, ExitStatusAndMessages)
     if (c.must_exist != nullptr) {
         EXPECT_TRUE(file_exists(dir.file(c.must_exist)));
     }
+    if (c.stdout_is != nullptr) {
+        EXPECT_EQ(result.out, c.stdout_is);
+    }
+    if (c.written != nullptr && c.written_has.empty()) {
+        EXPECT_FALSE(file_exists(dir.file(c.written))) << c.written;
+    } else if (c.written != nullptr) {
+        const bytes content = read_file(dir.file(c.written));
+        EXPECT_NE(std::string(content.begin(), content.end()).find(c.written_has), std::string::npos)
+            << c.written << " does not hold what it should";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Driver, ::testing::ValuesIn(cli_cases),
@@ -164,21 +177,103 @@ const cli_case message_cases[] = {
      "shot.png: error: binary data, not c-source, nothing loaded\n", nullptr, nullptr},
     {"UnmergedAnimationToGifWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-gif", "a.gif"}, 0,
-     "a.gif: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     "a.gif: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n",
      "a.c: 2 frames loaded.\n", "a.gif"},
     {"UnmergedAnimationToPrgWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-prg", "a.prg"}, 0,
-     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n", nullptr,
+     "a.prg: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n", nullptr,
      "a.prg"},
     {"UnmergedAnimationToSourceWarns", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--save-asm", "a.asm", "--save-basic", "a.prg"}, 0,
-     "a.asm: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n"
-     "a.prg: warning: 2 frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
+     "a.asm: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n"
+     "a.prg: warning: 2 frames loaded, only frame 1 saved (--mergeanim saves them all)\n",
      nullptr, "a.prg"},
+    // A mistyped setting name ends the run as an unknown option does: one line, and what the
+    // options before it wrote stays.
+    {"UnknownPaletteNamesTheNearest", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "a.prg", "--palette", "colodor", "--save-png", "b.png"},
+     255,
+     "warn: width not set, using 40\n"
+     "error: unknown palette 'colodor' (known: glyphor, vice, pepto, colodore, petmate); did you "
+     "mean colodore?\n",
+     "a.prg: saved 40x25 screen\n", "a.prg"},
+    {"UnknownFitNamesTheNearest", {}, {"--fit", "exakt"}, 255,
+     "error: unknown fit 'exakt' (known: perceptual, exact, font); did you mean exact?\n", nullptr, nullptr},
+    {"UnknownAssemblerNamesTheNearest", {}, {"--assembler", "ca56"}, 255,
+     "error: unknown assembler 'ca56' (known: 64tass, acme, ca65, kickass, dasm); did you mean "
+     "ca65?\n",
+     nullptr, nullptr},
+    {"UnknownNameFarFromAllHasNoGuess", {}, {"--assembler", "kick"}, 255,
+     "error: unknown assembler 'kick' (known: 64tass, acme, ca65, kickass, dasm)\n", nullptr, nullptr},
     {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
      nullptr, "a.prg"},
 };
+
+// The settings of a user's second hour: which frame a one-picture save writes, the colours
+// every frame is shown on, the hint for a board stream, one save to standard output, quiet runs
+// and threads.
+const bytes board_stream = text_bytes("\\NHI");  // the pound sign (92), N, then text
+
+const cli_case setting_cases[] = {
+    {"FrameLastSavesTheLastAndSaysSo", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--frame", "last", "--save-screen", "s.prg"}, 0, "",
+     "s.prg: saved frame 2 of 2\n", nullptr, nullptr, "s.prg", std::string("\x00\x04\x02", 3)},
+    {"FrameSaveLeavesTheFramesInTheirOrder", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--frame", "2", "--save-dir-scr", "d.scr", "--mergeframes", "--frame",
+      "1", "--save-screen", "all.prg"},
+     0, "", nullptr, nullptr, nullptr, "all.prg", std::string("\x00\x04\x01\x02", 4)},
+    {"NoFrameChosenWarnsForAOnePictureSave", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--save-png", "a.png"}, 0,
+     "a.png: warning: 2 frames loaded, only frame 1 saved (--frame picks another)\n", nullptr, "a.png"},
+    {"FrameChosenLeavesAnAnimationWhole", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--frame", "2", "--mergeanim", "--save-asm", "a.asm"}, 0, "", nullptr,
+     nullptr, nullptr, "a.asm", "frame_count      = 2\n"},
+    {"FramePastTheStoreEndsTheRun", {{"a.c", text_bytes(two_frames_source)}},
+     {"--load-tovra", "a.c", "--frame", "3", "--save-utf8", "a.txt"}, 255,
+     "a.txt: error: no frame 3 to save (2 in the store)\n", nullptr, nullptr, nullptr, "a.txt"},
+    {"FrameCountsFromOne", {}, {"--frame", "0"}, 255,
+     "error: --frame takes a frame number from 1, or last, not '0'\n", nullptr, nullptr},
+    {"HeldColoursOverThePlayedScreen", {{"b.seq", text_bytes("A")}},
+     {"--background", "0", "--bordercolor", "2", "--play-seq", "b.seq", "--save-tovra", "t.c"}, 0,
+     "", nullptr, nullptr, nullptr, "t.c", "colors\n2,0,\n"},
+    {"HeldBackgroundOverALaterLoad", {{"a.c", text_bytes(two_frames_source)}},
+     {"--background", "0x5", "--load-tovra", "a.c", "--save-tovra", "t.c"}, 0, nullptr, nullptr,
+     nullptr, nullptr, "t.c", "colors\n0,5,\n"},
+    {"BackgroundIsAColour", {}, {"--background", "16"}, 255,
+     "error: --background takes a colour 0-15, not '16'\n", nullptr, nullptr},
+    {"BorderColourIsANumber", {}, {"--bordercolor", "black"}, 255,
+     "error: --bordercolor takes a colour 0-15, not 'black'\n", nullptr, nullptr},
+    {"BoardStreamWithoutMciGetsAHint", {{"b.seq", board_stream}}, {"--play-seq", "b.seq"}, 0,
+     "b.seq: looks like a board stream with MCI commands: add --mci before --play-seq\n",
+     "b.seq: played 4 bytes: 1 frames, 1 rows\n", nullptr},
+    {"BoardStreamWithMciPlaysQuietly", {{"b.seq", board_stream}}, {"--mci", "--play-seq", "b.seq"}, 0,
+     "", "b.seq: played 4 bytes: 1 frames, 1 rows\n", nullptr},
+    {"OneCommandIn5000BytesIsNoBoardStream",
+     {{"b.seq", text_bytes(std::string(2500, 'A') + "\\N" + std::string(2498, 'A'))}},
+     {"--play-seq", "b.seq"}, 0, "", nullptr, nullptr},
+    {"PoundSignAndDigitIsNoCommand", {{"b.seq", text_bytes("\\5")}}, {"--play-seq", "b.seq"}, 0, "",
+     nullptr, nullptr},
+    {"SecondSaveToStandardOutputIsRefusedFirst", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "a.prg", "--save-seq", "-", "--save-ansi",
+      "/dev/stdout"},
+     255, "error: --save-seq and --save-ansi both write to standard output: only one save of a run may\n",
+     nullptr, nullptr, "", "a.prg"},
+    {"QuietLeavesWarningsOnly", {{"s.prg", one_screen}},
+     {"--load-screen", "s.prg", "--save-screen", "a.prg", "--save-png", "a.png", "--quiet"}, 0,
+     "warn: width not set, using 40\n", nullptr, "a.png", ""},
+    {"QuietKeepsErrors", {{"s.prg", one_screen}},
+     {"--quiet", "--load-screen", "s.prg", "--mergeanim", "--lines", "0", "--save-gif", "a.gif"}, 255,
+     "warn: width not set, using 40\na.gif: error: no picture to save (width 40, height 0)\n",
+     nullptr, nullptr, ""},
+    {"ThreadsCountFromOne", {}, {"--threads", "0"}, 255,
+     "error: --threads takes a number from 1, not '0'\n", nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, Driver, ::testing::ValuesIn(setting_cases),
+                         [](const ::testing::TestParamInfo<cli_case> &i) {
+                             return std::string(i.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Messages, Driver, ::testing::ValuesIn(message_cases),
                          [](const ::testing::TestParamInfo<cli_case> &i) {
@@ -201,6 +296,16 @@ TEST(EmptyStore, EverySaveRefusesIt)
         EXPECT_EQ(result.err, "out.file: error: no picture to save (width 0, height 0)\n");
         EXPECT_TRUE(files_in(dir.path).empty());
     }
+}
+
+// --frame knows what every save writes of several frames, so that a new save cannot slip past
+// it writing frame 1 without a word.
+TEST(OptionTable, EverySaveSaysWhatItWritesOfSeveralFrames)
+{
+    for (std::size_t i = 0; i < option_count; i++)
+        if (std::string(option_table[i].name).rfind("--save-", 0) == 0) {
+            EXPECT_TRUE(save_is_classified(option_table[i].name)) << option_table[i].name;
+        }
 }
 
 // A line per option; the two heading lines, the closing line and the blank lines of its five

@@ -74,8 +74,8 @@ TEST_F(CheckDir, OnlyTheNameColumnsOfThePictureAreExamined)
     testing::internal::CaptureStderr();
     EXPECT_EQ(check_dir("out.d64"), 0);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3 * 16);
-    EXPECT_NE(err.find("out.d64: warn: illegal charcode 22 at pos 15 in line 2.\n"), std::string::npos);
+    EXPECT_EQ(err.substr(err.rfind("out.d64")), "out.d64: warn: 38 more illegal charcodes not shown.\n")
+        << "3 rows of 16 warnings in all";
     for (int row = 0; row < 4; row++)
         for (int c = 0; c < 20; c++)
             ASSERT_EQ(screen[row * 20 + c], row < 3 && c < 16 ? 0 : 0x22) << row << "," << c;
@@ -98,7 +98,7 @@ TEST_F(CheckDir, IdFieldOfTheD64HeaderIsExaminedBelowTheWidthOnly)
         int width;
         bool id_field;
         int warnings;
-    } cases[] = {{40, false, 16}, {40, true, 21}, {18, true, 18}, {12, true, 12}};
+    } cases[] = {{40, false, 16}, {40, true, 21}, {18, true, 18}, {12, true, 12}};  // all above 10
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << (c.id_field ? ", D64" : ""));
         inwidth = c.width;
@@ -107,9 +107,40 @@ TEST_F(CheckDir, IdFieldOfTheD64HeaderIsExaminedBelowTheWidthOnly)
         testing::internal::CaptureStderr();
         check_dir_rows("out.d64", 1, c.id_field);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.warnings);
+        EXPECT_EQ(err.substr(err.rfind("out.d64")),
+                  "out.d64: warn: " + std::to_string(c.warnings - 10) +
+                      " more illegal charcodes not shown.\n");
         EXPECT_EQ(std::count(screen, screen + 40, 0), c.warnings);
         EXPECT_EQ(screen[c.warnings], 0x22);
+    }
+}
+
+// An ordinary picture gives hundreds of these: each kind shows its first 10, in reading order,
+// then one line counts the rest; a save that follows counts afresh.
+TEST_F(CheckDir, EachKindShowsTenWarningsThenCountsTheRest)
+{
+    inwidth = 40;
+    inheight = 25;
+    for (int row = 0; row < 25; row++) {
+        screen[row * 40 + 1] = 0xa0;  // a reversed space: the screencode rule
+        screen[row * 40 + 2] = row < 12 ? 0x22 : 0x41;  // a quote: the charcode rule
+    }
+    std::string expected;
+    for (int row = 0; row < 10; row++)
+        expected += "out.raw: warn: illegal screencode a0 at pos 1 in line " + std::to_string(row) +
+                    ".\nout.raw: warn: illegal charcode 22 at pos 2 in line " + std::to_string(row) +
+                    ".\n";
+    expected += "out.raw: warn: 2 more illegal charcodes not shown.\n"
+                "out.raw: warn: 15 more illegal screencodes not shown.\n";
+    for (const char *save : {"first", "second"}) {
+        SCOPED_TRACE(save);
+        testing::internal::CaptureStderr();
+        check_dir_rows("out.raw", 25, false);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+        for (int row = 0; row < 25; row++) {
+            screen[row * 40 + 1] = 0xa0;
+            screen[row * 40 + 2] = row < 12 ? 0x22 : 0x41;
+        }
     }
 }
 

@@ -158,7 +158,7 @@ TEST(Docs, ReadmeExamplesRunInOrderFromTheSourceTree)
         EXPECT_EQ(run.status, 0) << run.err;
         for (std::size_t i = 0; i < words.size(); i++) {
             used.insert(words[i]);
-            if (words[i].rfind("--save-", 0) == 0 && i + 1 < words.size()) {
+            if (words[i].rfind("--save-", 0) == 0 && i + 1 < words.size() && words[i + 1] != "-") {
                 EXPECT_TRUE(file_exists(dir.file(words[i + 1]))) << words[i + 1];
             }
         }
@@ -272,12 +272,40 @@ TEST(Docs, DemoWritesEveryOutputFormatAndRunsAgain)
         EXPECT_EQ(log.find("status"), std::string::npos) << log;
         EXPECT_EQ(log.find("skipped"), std::string::npos) << log;
         EXPECT_NE(log.find("glyphor wrote its output to " + out), std::string::npos) << log;
+        EXPECT_EQ(log.find("glyphor's warnings"), std::string::npos)
+            << "a warning a newcomer would take for a failure:\n" << log;
     }
     const std::string table = text_file(source_path("tools/demo.cmake"));
     for (const std::string &option : usage_options())
         if (option.rfind("--save-", 0) == 0) {
             EXPECT_NE(table.find(option + " "), std::string::npos) << option << " is not in the demo";
         }
+}
+
+// The README's batch lines, run by the shell as a user runs them: a file glyphor cannot read
+// is skipped with its lines, every other file is converted, and the batch ends well.
+TEST(Docs, ReadmeBatchSurvivesABadFile)
+{
+    const std::string readme = text_file(source_path("README.md"));
+    const std::size_t section = readme.find("### Many files in a batch");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t first = readme.find("```sh\nmkdir", section);
+    ASSERT_NE(first, std::string::npos);
+    const std::size_t last = readme.find("```\n", first + 6);
+    ASSERT_NE(last, std::string::npos);
+    temp_dir dir;
+    ASSERT_EQ(symlink(source_path("examples").c_str(), dir.file("examples").c_str()), 0);
+    write_text(dir.file("batch.sh"), readme.substr(first + 6, last - first - 6));
+    const std::string bin = std::string(GLYPHOR_EXE).substr(0, std::string(GLYPHOR_EXE).rfind('/'));
+    const std::string log =
+        shell_output("cd '" + dir.path + "' && PATH='" + bin + "':\"$PATH\" bash -e batch.sh", dir);
+    EXPECT_EQ(log, "broken.c: error: no frame in the c-source, nothing loaded\nskipped batch/broken.c\n"
+                   "broken.c: error: no frame in the c-source, nothing loaded\nskipped batch/broken.c\n");
+    for (const char *name : {"animation", "directory", "still", "still-upper"})
+        for (const char *kind : {".gif", ".png"}) {
+            EXPECT_TRUE(file_exists(dir.file(std::string("batch/") + name + kind))) << name << kind;
+        }
+    EXPECT_FALSE(file_exists(dir.file("batch/broken.png")));
 }
 
 TEST(Docs, InstallPutsTheProgramTheManualPageAndTheCompletionUnderThePrefix)

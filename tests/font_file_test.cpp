@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,24 +16,11 @@
 #include "support/png_reader.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
 constexpr unsigned saved_load_address = 0x3000;
-
-// The ROM font with every glyph row mirrored left to right: every glyph but the symmetric ones
-// differs from the ROM's, and a drawing in it is the ROM's drawing mirrored cell by cell.
-bytes mirrored_rom()
-{
-    bytes font_bytes(chargen.begin(), chargen.end());
-    for (std::uint8_t &row : font_bytes) {
-        std::uint8_t mirrored = 0;
-        for (int bit = 0; bit < 8; bit++)
-            mirrored = static_cast<std::uint8_t>(mirrored | ((row >> bit) & 1) << (7 - bit));
-        row = mirrored;
-    }
-    return font_bytes;
-}
 
 bytes first_bytes(const bytes &all, std::size_t count)
 {
@@ -60,7 +48,7 @@ TEST_P(FontSizes, LoadAndSaveAgain)
 {
     const size_case &c = GetParam();
     temp_dir dir;
-    const bytes glyphs = first_bytes(mirrored_rom(), c.font_size);
+    const bytes glyphs = first_bytes(mirrored_rom_font(), c.font_size);
     write_file(dir.file("font.bin"), c.load_address ? make_prg(0x2000, glyphs) : glyphs);
     const run_result run =
         run_glyphor_child({"--load-font", "font.bin", "--save-font", "out.prg"}, dir.path);
@@ -83,7 +71,7 @@ class FontFile : public StoreTest {};
 TEST_F(FontFile, OtherSizesAreRefusedAndChangeNothing)
 {
     temp_dir dir;
-    const bytes mirrored = mirrored_rom();
+    const bytes mirrored = mirrored_rom_font();
     ASSERT_TRUE(font_use(mirrored.data(), mirrored.size()));
     for (const std::size_t size : {0, 1, 2, 2047, 2049, 2051, 3000, 4095, 4097, 4099, 8192}) {
         SCOPED_TRACE(size);
@@ -102,7 +90,7 @@ TEST_F(FontFile, OtherSizesAreRefusedAndChangeNothing)
 // A 2 KB font is both sets: the case switch changes nothing.
 TEST_F(FontFile, OneSetServesBothCases)
 {
-    const bytes one_set = first_bytes(mirrored_rom(), font_set_bytes);
+    const bytes one_set = first_bytes(mirrored_rom_font(), font_set_bytes);
     ASSERT_TRUE(font_use(one_set.data(), one_set.size()));
     EXPECT_TRUE(std::equal(one_set.begin(), one_set.end(), font.begin()));
     EXPECT_TRUE(std::equal(one_set.begin(), one_set.end(), font.begin() + font_set_bytes));
@@ -147,7 +135,7 @@ TEST(FontDrawing, SavesAfterTheLoadDrawWithTheFont)
     temp_dir dir;
     if (!pngtopnm_read(source_path("docs/welcome-framed.png")).ran)
         GTEST_SKIP() << "pngtopnm is not installed";
-    write_file(dir.file("mirrored.bin"), mirrored_rom());
+    write_file(dir.file("mirrored.bin"), mirrored_rom_font());
     const std::string still = source_path("examples/still.c");
     const run_result run = run_glyphor_child(
         {"--load-tovra", still, "--save-png", "rom-lower.png", "--upper", "--save-png",
@@ -177,6 +165,48 @@ TEST(FontDrawing, ArtStudioBitmapIsDrawnFromTheFont)
     ASSERT_GE(ocp.size(), 2 + bitmap_bytes);
     EXPECT_TRUE(std::all_of(ocp.begin() + 2, ocp.begin() + 2 + bitmap_bytes,
                             [](std::uint8_t b) { return b == 0xff; }));
+}
+
+// The formats that hold no font write what they always wrote and say once each that the art
+// is shown in the ROM set there; the others carry the font or draw with it, and say nothing.
+// A font that draws the art's set as the ROM does is no font of its own: no warning at all.
+TEST(FontSaves, FormatsWithoutAFontWarnOnceTheOthersNever)
+{
+    const std::vector<std::string> without_font = {
+        "--save-tovra", "--save-tovra-prg", "--save-screen", "--save-colors", "--save-seq",
+        "--save-dir-raw", "--save-dir-scr", "--save-dir-d64"};
+    const std::vector<std::string> with_font = {
+        "--save-prg", "--save-seq-prg", "--save-d64", "--save-gif", "--save-png", "--save-ocp",
+        "--save-ocp-prg", "--save-asm", "--save-basic", "--save-petmate"};
+    temp_dir dir;
+    write_file(dir.file("flipped.bin"), flipped_rom_set());
+    bytes rom_upper_twice(chargen.begin(), chargen.begin() + font_set_bytes);
+    write_file(dir.file("rom-upper.bin"), rom_upper_twice);
+    for (const char *font_file : {"flipped.bin", "rom-upper.bin"}) {
+        SCOPED_TRACE(font_file);
+        std::vector<std::string> words = {"--load-font", font_file, "--load-tovra",
+                                          source_path("examples/directory.c")};
+        int n = 0;
+        for (const auto *saves : {&without_font, &with_font})
+            for (const std::string &save : *saves) {
+                words.push_back(save);
+                words.push_back("out" + std::to_string(n++));
+            }
+        const run_result run = run_glyphor_child(words, dir.path);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string warning =
+            ": warning: the format holds no font: the art is shown in the ROM set there\n";
+        std::string expected;
+        if (std::string(font_file) == "flipped.bin")
+            for (std::size_t i = 0; i < without_font.size(); i++)
+                expected += "out" + std::to_string(i) + warning;
+        std::string warned;  // the lines of that warning; the others are the formats' own
+        std::istringstream lines(run.err);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(warning.substr(0, warning.size() - 1)) != std::string::npos)
+                warned += line + "\n";
+        EXPECT_EQ(warned, expected) << run.err;
+    }
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ TEST(HostileWorkspace, ValuesCostLittleMoreThanTheText)
          "error: more values than a workspace of 33554432 bytes holds, not a workspace\n"},
         {"EmptyRows", "{\"framebufs\":[{\"framebuf\":[", "[]", "[]]}]}",
          "error: screen 1: 11184800 rows, not 25\n"},
-        {"UnreadFontBits", "{\"customFonts\":{\"1\":{\"font\":{\"bits\":[", "0", "0]}}}}",
+        {"FontBits", "{\"customFonts\":{\"1\":{\"font\":{\"bits\":[", "0", "0]}}}}",
          "error: the workspace has no framebufs list\n"},
     };
     temp_dir dir;

@@ -259,8 +259,7 @@ TEST_F(LoadImage, ScratchedCellsAreFittedAndCountedInOneWarning)
     EXPECT_EQ(result.err, "scratch.png: warning: 3 cells not exact, drawn as their best fit\n");
 }
 
-// Fitted in the measured palette (an unknown --palette name keeps it), or in the one --palette
-// chose before the load.
+// Fitted in the measured palette, or in the one --palette chose before the load.
 TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
 {
     picture gradient{64, 48, {}};
@@ -272,7 +271,7 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
     write_file(dir.file("photo.png"), png_file(gradient, png_kind::rgb));
     const struct {
         const char *given, *fitted_in;
-    } cases[] = {{nullptr, "colodore"}, {"Vice", "colodore"}, {"pepto", "pepto"}};
+    } cases[] = {{nullptr, "colodore"}, {"pepto", "pepto"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fitted_in);
         if (c.given != nullptr) {
@@ -288,6 +287,33 @@ TEST_F(LoadImage, OtherPicturesGetTheirBestFitInThePaletteInForce)
         EXPECT_EQ(inheight, 25);
         EXPECT_EQ(numframes, 1);
         EXPECT_NE(screen[0], 0x55);
+    }
+}
+
+// --background before the load: the fit is made on that background instead of the best one.
+// A picture of one colour is blanks on its own colour, or filled cells on another; both draw
+// it exactly, and the tie goes to the lower background when none is held.
+TEST_F(LoadImage, HeldBackgroundIsTheBestFitsBackground)
+{
+    const unsigned char *red = palettes[measured_palette].rgb[2];
+    picture flat{64, 40, {}};  // 40 x 25 cells, no blank margin
+    for (int i = 0; i < 64 * 40; i++)
+        flat.rgb.insert(flat.rgb.end(), red, red + 3);
+    temp_dir dir;
+    write_file(dir.file("red.png"), png_file(flat, png_kind::rgb));
+    const struct {
+        int held, background, code;
+    } cases[] = {{-1, 0, 160}, {2, 2, 32}, {7, 7, 160}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        heldbackground = c.held;
+        scramble_store();
+        ASSERT_EQ(load(dir.file("red.png")).result, result_ok);
+        EXPECT_EQ(bgcolor, c.background);
+        EXPECT_EQ(screen[0], c.code);
+        if (c.code != 32) {
+            EXPECT_EQ(colors[0] & 0x0f, 2);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // hold. One row per format; a format whose options are not in the option table is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/options.h"
 #include "core/store.h"
+#include "dirart/dirart.h"
 #include "petscii/petscii.h"
 #include "support/fixtures.h"
 #include "support/run.h"
@@ -29,7 +31,7 @@ enum class shape_kept {
 // What a format keeps of the screen codes.
 enum class codes_kept {
     any,
-    directory_legal,  // cells the saver reports as illegal in a file name become 0 (@)
+    directory_legal,  // cells illegal in a file name become 0 (@)
     directory_names,  // as directory_legal, and each code goes through its name byte (PETSCII)
     glyphs,           // what shows: the two blank codes print alike (96 as 32, 224 as 160),
                       // and a blank cell shows no colour
@@ -209,19 +211,26 @@ picture recut(const picture &p, int width, int height)
     return out;
 }
 
-// The cells a directory saver reported ("... at pos C in line R."), which it set to 0.
-std::vector<std::pair<int, int>> reported_cells(const std::string &err)
+// The cells a directory saver sets to 0 (@): those check_dir_rows cleans, run here on the
+// picture (the saver shows only the first of its warnings, so they cannot tell them all).
+std::vector<std::pair<int, int>> cleaned_cells(const picture &p, bool id_field)
 {
     std::vector<std::pair<int, int>> cells;
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) {
-        int column = 0;
-        int row = 0;
-        const std::size_t at = line.find(" at pos ");
-        if (line.find("warn: illegal ") != std::string::npos && at != std::string::npos &&
-            std::sscanf(line.c_str() + at, " at pos %d in line %d.", &column, &row) == 2)
-            cells.emplace_back(row, column);
-    }
+    if (!store_allocate())
+        return cells;
+    inwidth = p.width;
+    inheight = p.height;
+    std::copy(p.cells.begin(), p.cells.end(), screen);
+    testing::internal::CaptureStderr();
+    check_dir_rows("target", p.height, id_field);
+    testing::internal::GetCapturedStderr();
+    for (int r = 0; r < p.height; r++)
+        for (int c = 0; c < p.width; c++) {
+            const std::size_t i = static_cast<std::size_t>(r) * p.width + c;
+            if (screen[i] != cell_at(p, i))
+                cells.emplace_back(r, c);
+        }
+    store_release();
     return cells;
 }
 
@@ -266,11 +275,11 @@ picture stream_layout(const picture &p)
     return out;
 }
 
-// The picture as it comes back from a format, given what its saver printed on stderr.
-picture through(const format_row &row, picture p, const std::string &save_err)
+// The picture as it comes back from a format.
+picture through(const format_row &row, picture p)
 {
     if (row.codes == codes_kept::directory_legal || row.codes == codes_kept::directory_names)
-        for (const auto &[r, c] : reported_cells(save_err))
+        for (const auto &[r, c] : cleaned_cells(p, row.codes == codes_kept::directory_names))
             if (r < p.height && c < p.width)
                 p.cells[static_cast<std::size_t>(r) * p.width + c] = 0;
     switch (row.shape) {
@@ -470,7 +479,7 @@ TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
         loaded.store_colour = static_cast<std::uint8_t>(source.store_colour);
         const bool animated_stream = m.loaded_as == frames_as::animation && source.stream_rows != 0;
         if (readable(source, loaded_whole) && !animated_stream) {
-            EXPECT_TRUE(same_picture(loaded, through(source, loaded_whole, made.err)));
+            EXPECT_TRUE(same_picture(loaded, through(source, loaded_whole)));
         }
         for (const format_row &target : format_rows) {
             if (!available(target))
@@ -489,7 +498,7 @@ TEST_P(Matrix, EveryPathLosesOnlyWhatItsFormatsCannotHold)
             const run_result back = run_glyphor_child(
                 plus(with_files(target.load, "target"), dump_words), dir.path);
             ASSERT_EQ(back.status, 0) << back.err;
-            EXPECT_TRUE(same_picture(read_dump(dir), through(target, loaded, saved.err)));
+            EXPECT_TRUE(same_picture(read_dump(dir), through(target, loaded)));
         }
     }
 }

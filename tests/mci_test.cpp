@@ -56,6 +56,25 @@ TEST(Mci, BoardTakesOutItsCommands)
     }
 }
 
+// The hint of --play-seq without --mci counts what the board would take out, wherever the
+// stream is cut into the pieces it is read in.
+TEST(Mci, CountedWhereTheBoardTakesACommandOut)
+{
+    for (const mci_case &c : mci_cases) {
+        SCOPED_TRACE(c.name);
+        // Each command the board takes out leaves out two or three bytes of the stream.
+        const unsigned long long taken_out =
+            c.pauses.size() + (c.stream.size() - c.shown.size() - 3 * c.pauses.size()) / 2;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(c.stream.data());
+        for (std::size_t cut = 0; cut <= c.stream.size(); cut++) {
+            SCOPED_TRACE(cut);
+            mci_reader r = {};
+            EXPECT_EQ(mci_count(r, bytes, cut) + mci_count(r, bytes + cut, c.stream.size() - cut),
+                      taken_out);
+        }
+    }
+}
+
 class MciReaders : public StoreTest {
 protected:
     captured read(int (*reader)(const char *), const std::string &stream)

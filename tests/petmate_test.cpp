@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/font.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -162,13 +168,13 @@ std::vector<handmade_case> handmade_cases()
          "\"framebuf\":" + rows(2, 2, 7) + "}]}",
          "art.petmate: 1 screen loaded (width: 2, height: 2).\n", "",
          counted(2, 2, 1, 0, 11, 1, {7})},
-        {"CustomFontDrawnWithTheUpperCaseSet",
+        {"CustomFontWithoutItsBitsDrawnWithTheUpperCaseSet",
          workspace("[0,1]", {framebuf(2, 1, 0, ",\"charset\":\"custom_1\""),
                              framebuf(2, 1, 2, ",\"charset\":\"custom_1\"")},
                    fonts),
          "art.petmate: 2 screens loaded (width: 2, height: 1).\n",
-         "art.petmate: warning: screen 1: custom font \"Round letters\" is drawn with the upper "
-         "case ROM set\n",
+         "art.petmate: warning: screen 1: custom font \"Round letters\" has no bits of 2048 "
+         "bytes, drawn with the upper case ROM set\n",
          counted(2, 1, 2, 6, 14, 0, {0, 2})},
         {"UnknownCharsetDrawnWithTheUpperCaseSet",
          workspace("[0]", {framebuf(2, 1, 0, ",\"charset\":\"custom_9\"")}, fonts),
@@ -475,6 +481,200 @@ TEST_F(Petmate, NothingToSaveIsRefused)
     EXPECT_EQ(run.result, result_reported);
     EXPECT_EQ(run.err, "none.petmate: error: no picture to save (width 0, height 0)\n");
     EXPECT_FALSE(file_exists(path));
+}
+
+}  // namespace
+
+namespace {
+
+using PetmateFont = StoreTest;
+
+// A custom font as the editor keeps it: its bits, and its picker in screen-code order.
+std::string custom_font(const std::string &id, const std::string &name, const bytes &bits)
+{
+    std::string text = "\"" + id + "\":{\"name\":\"" + name + "\",\"font\":{\"bits\":[";
+    for (std::size_t i = 0; i < bits.size(); i++)
+        text += (i ? "," : "") + std::to_string(bits[i]);
+    text += "],\"charOrder\":[";
+    for (int code = 0; code < 256; code++)
+        text += (code ? "," : "") + std::to_string(code);
+    return text + "]}}";
+}
+
+std::string fonts_member(const std::vector<std::string> &fonts)
+{
+    std::string text = ",\"customFonts\":{";
+    for (std::size_t i = 0; i < fonts.size(); i++)
+        text += (i ? "," : "") + fonts[i];
+    return text + "}";
+}
+
+// A framebuf of width x height cells in `charset`, codes counting up from 0.
+std::string screen_in(int width, int height, const std::string &charset)
+{
+    return framebuf(width, height, 0, ",\"charset\":\"" + charset + "\"");
+}
+
+bytes glyph_at(const unsigned char *set, int code)
+{
+    return bytes(set + code * 8, set + code * 8 + 8);
+}
+
+bytes upper_set_of(const bytes &font_bytes)
+{
+    return bytes(font_bytes.begin(), font_bytes.begin() + font_set_bytes);
+}
+
+const bytes rom_upper(chargen.begin(), chargen.begin() + font_set_bytes);
+
+// Screens in two custom fonts and a ROM set: one font holds the glyphs of all three, every cell
+// shows in it the glyph it showed in its screen's font, and screen 1 keeps its codes.
+TEST_F(PetmateFont, ScreensInSeveralFontsShowEachInItsOwn)
+{
+    const bytes flipped = flipped_rom_set();
+    const bytes mirrored = upper_set_of(mirrored_rom_font());
+    const std::vector<const bytes *> own = {&flipped, &mirrored, &rom_upper};
+    const int width = 8, height = 4, cells = width * height;
+    temp_dir dir;
+    const captured run = load(dir, workspace("[0,1,2]",
+                                             {screen_in(width, height, "custom_1"),
+                                              screen_in(width, height, "custom_2"),
+                                              screen_in(width, height, "upper")},
+                                             fonts_member({custom_font("custom_1", "Flipped", flipped),
+                                                           custom_font("custom_2", "Mirrored", mirrored)})));
+    ASSERT_EQ(run.result, result_ok) << run.err;
+    std::set<bytes> glyphs;
+    long long recoded = 0;
+    for (int f = 0; f < 3; f++)
+        for (int i = 0; i < cells; i++) {
+            glyphs.insert(glyph_at(own[f]->data(), i));
+            recoded += f > 0 && glyph_at(own[f]->data(), i) != glyph_at(flipped.data(), i);
+        }
+    EXPECT_EQ(run.out, "art.petmate: loaded font: 3 fonts joined into one of " +
+                           std::to_string(glyphs.size()) + " glyphs\n" +
+                           "art.petmate: 3 screens loaded (width: 8, height: 4).\n");
+    EXPECT_EQ(run.err, "art.petmate: warning: " + std::to_string(recoded) +
+                           " cells of later screens take other screen codes in it\n");
+    EXPECT_EQ(numframes, 3);
+    for (int f = 0; f < 3; f++)
+        for (int i = 0; i < cells; i++) {
+            SCOPED_TRACE("screen " + std::to_string(f + 1) + " cell " + std::to_string(i));
+            EXPECT_EQ(glyph_at(font_set(inchar), screen[f * cells + i]), glyph_at(own[f]->data(), i));
+            if (f == 0) {
+                EXPECT_EQ(screen[i], i);
+            }
+        }
+}
+
+// More glyphs than one font holds: every screen is drawn in screen 1's font, with a warning.
+TEST_F(PetmateFont, FontsWithTooManyGlyphsTogetherTakeScreenOnes)
+{
+    const bytes flipped = flipped_rom_set();
+    const bytes mirrored = upper_set_of(mirrored_rom_font());
+    temp_dir dir;
+    const captured run = load(dir, workspace("[0,1]",
+                                             {screen_in(16, 16, "custom_1"), screen_in(16, 16, "custom_2")},
+                                             fonts_member({custom_font("custom_1", "Flipped", flipped),
+                                                           custom_font("custom_2", "Mirrored", mirrored)})));
+    ASSERT_EQ(run.result, result_ok) << run.err;
+    EXPECT_EQ(run.err,
+              "art.petmate: warning: the screens' 2 fonts have more than 256 glyphs together\n"
+              "art.petmate: warning: screen 2 has other colours or charset than screen 1, whose "
+              "are used\n");
+    EXPECT_TRUE(std::equal(flipped.begin(), flipped.end(), font_set(inchar)));
+    for (int i = 0; i < 512; i++)
+        ASSERT_EQ(screen[i], i % 256);
+}
+
+// A custom font's bits, when they are a font, become the font in force for both cases.
+TEST_F(PetmateFont, CustomFontIsTheFontInForce)
+{
+    const bytes flipped = flipped_rom_set();
+    struct bits_case {
+        const char *name;
+        bytes bits;
+        const char *wrong;  // replaces the last value in the text; nullptr: none
+    } cases[] = {
+        {"Font", flipped, nullptr},
+        {"TooFew", bytes(flipped.begin(), flipped.end() - 1), nullptr},
+        {"ValueAbove255", flipped, "256"},
+        {"ValueNotANumber", flipped, "\"7\""},
+        {"ValueAList", flipped, "[7]"},
+    };
+    for (const bits_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        font_use_rom();
+        std::string font_text = custom_font("custom_1", "Flipped", c.bits);
+        if (c.wrong != nullptr) {
+            const std::size_t last = font_text.find("],\"charOrder\"");
+            const std::size_t comma = font_text.rfind(',', last);
+            font_text = font_text.substr(0, comma + 1) + c.wrong + font_text.substr(last);
+        }
+        temp_dir dir;
+        const captured run = load(dir, workspace("[0,1]", {screen_in(4, 2, "custom_1"), screen_in(4, 2, "custom_1")},
+                                                 fonts_member({font_text})));
+        ASSERT_EQ(run.result, result_ok) << run.err;
+        const bool sound = c.wrong == nullptr && c.bits.size() == font_set_bytes;
+        if (sound) {
+            EXPECT_EQ(run.out, "art.petmate: loaded font: custom font \"Flipped\"\n"
+                               "art.petmate: 2 screens loaded (width: 4, height: 2).\n");
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(run.err, "art.petmate: warning: screen 1: custom font \"Flipped\" has no "
+                               "bits of 2048 bytes, drawn with the upper case ROM set\n");
+        }
+        const bytes &want = sound ? flipped : rom_upper;
+        for (const int set : {0, 1})
+            if (sound || set == 0) {
+                EXPECT_TRUE(std::equal(want.begin(), want.end(), font_set(set))) << set;
+            }
+        EXPECT_EQ(inchar, 0);
+        EXPECT_EQ(screen[5], 5);
+    }
+}
+
+// --save-petmate with a font of its own: a custom font the editor opens (bits of 2,048 bytes, a
+// picker of every code once, every screen's charset a font of the workspace), which loads back
+// as the same glyphs.
+TEST_F(PetmateFont, SavedFontFollowsTheEditorsRulesAndLoadsBack)
+{
+    ASSERT_TRUE(use_test_font(mirrored_rom_font()));
+    fill_store({"", 6, 3, 2, 1, 0, 5});
+    const bytes codes(screen, screen + 36);
+    const bytes lower_set(font_set(1), font_set(1) + font_set_bytes);
+    temp_dir dir;
+    const std::string path = dir.file("font.petmate");
+    const captured saved = capture([&] { return save_petmate(path.c_str()); });
+    ASSERT_EQ(saved.result, result_ok);
+    EXPECT_EQ(saved.out, "font.petmate: saved 2 screens of 6x3 (custom font).\n");
+    const bytes text = read_file(path);
+    const nlohmann::json workspace = nlohmann::json::parse(text.begin(), text.end());
+    const nlohmann::json &fonts = workspace.at("customFonts");
+    ASSERT_EQ(fonts.size(), 1u);
+    for (const auto &[id, entry] : fonts.items()) {
+        EXPECT_TRUE(entry.at("name").is_string());
+        const nlohmann::json &bits = entry.at("font").at("bits");
+        ASSERT_EQ(bits.size(), font_set_bytes);
+        for (std::size_t i = 0; i < font_set_bytes; i++)
+            ASSERT_EQ(bits[i], lower_set[i]) << i;
+        std::vector<int> order = entry.at("font").at("charOrder").get<std::vector<int>>();
+        std::sort(order.begin(), order.end());
+        ASSERT_EQ(order.size(), 256u);
+        for (int code = 0; code < 256; code++)
+            ASSERT_EQ(order[code], code);
+    }
+    for (const nlohmann::json &screen_entry : workspace.at("framebufs")) {
+        const std::string charset = screen_entry.at("charset");
+        EXPECT_TRUE(charset == "upper" || charset == "lower" || fonts.contains(charset)) << charset;
+    }
+
+    store_release();
+    ASSERT_TRUE(store_allocate());
+    const captured loaded = capture([&] { return load_petmate(path.c_str()); });
+    ASSERT_EQ(loaded.result, result_ok) << loaded.err;
+    EXPECT_EQ(loaded.err, "");
+    EXPECT_EQ(bytes(screen, screen + 36), codes);
+    EXPECT_TRUE(std::equal(lower_set.begin(), lower_set.end(), font_set(inchar)));
 }
 
 }  // namespace

@@ -183,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PngPicture, testing::ValuesIn(picture_cases),
 
 using PngSave = StoreTest;
 
-TEST_F(PngSave, AnimationSavesFrameZeroWithOneWarning)
+// The first frame of the store; which frame comes first there is the driver's choice (--frame),
+// and so is the line that says so.
+TEST_F(PngSave, AnimationSavesTheFirstFrameOfTheStore)
 {
     fill_store(40, 25, 3);
     animframes = 3;
@@ -191,8 +193,7 @@ TEST_F(PngSave, AnimationSavesFrameZeroWithOneWarning)
     const std::string path = dir.file("anim.png");
     testing::internal::CaptureStderr();
     ASSERT_EQ(save_png(path.c_str()), result_ok);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "anim.png: warning: animation of 3 frames, only frame 0 saved (a gif keeps them all)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     expect_decoders_read(path, expected_picture(0), 0);
 }
 
@@ -340,10 +341,6 @@ const setting_case setting_cases[] = {
     {"a negative scale", {"--scale", "-2"}, 0, 1, "glyphor",
      "warning: scale -2 is outside 1-8, using 1\n"},
     {"the last palette given", {"--palette", "vice", "--palette", "petmate"}, 0, 1, "petmate", ""},
-    {"an unknown palette keeps the one before", {"--palette", "pepto", "--palette", "Vice"}, 0, 1,
-     "pepto",
-     "warning: unknown palette 'Vice' (known: glyphor, vice, pepto, colodore, petmate), keeping "
-     "pepto\n"},
 };
 
 TEST(PictureSettings, OptionsSetTheLaterPngSaves)

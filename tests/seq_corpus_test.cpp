@@ -1,6 +1,7 @@
 // Streams as editors and boards make them, played and saved again with --shortest: the new
 // stream is never longer than the one played (the case byte glyphor always sends aside), and
-// the C64 prints the same screen from it (issue 29).
+// the C64 prints the same screen from it (issue 29); art whose quotes leave quote mode on, a
+// screenful and taller, among them (issue 38).
 #include <gtest/gtest.h>
 
 #include <string>

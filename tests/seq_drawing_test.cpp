@@ -12,6 +12,7 @@
 #include "core/store.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
+#include "support/editor_machine.h"
 #include "support/played_store.h"
 #include "support/seq_machine.h"
 #include "support/seq_pictures.h"
@@ -28,13 +29,15 @@ protected:
     std::string draw_still() { return draw_both(false); }
     std::string draw_animation() { return draw_both(true); }
 
+    bytes shorter;  // the --shortest stream of the last drawing
+
 private:
     std::string draw_both(bool animation)
     {
         shortest = false;
         const bytes plain = seq_stream_of_store();
         shortest = true;
-        const bytes shorter = seq_stream_of_store();
+        shorter = seq_stream_of_store();
         shortest = false;
         // --clr2 draws the first row and clears it away again before the rest.
         if (!animation && clrbeforeseq == 2)
@@ -244,6 +247,52 @@ TEST_F(SeqDrawing, QuotesInEveryColumnOfTheBottomRow)
             const std::string differences = animated ? draw_animation() : draw_still();
             ASSERT_EQ(differences, "");
         }
+    }
+}
+
+bool is_control_code(unsigned char c)
+{
+    return (c & 0x7f) < 32;
+}
+
+// Whether the stream holds the bytes, the last of them any control code.
+bool holds_before_a_control_code(const bytes &stream, const bytes &lead)
+{
+    for (std::size_t i = 0; i + lead.size() < stream.size(); i++)
+        if (std::equal(lead.begin(), lead.end(), stream.begin() + static_cast<long>(i)) &&
+            is_control_code(stream[i + lead.size()]))
+            return true;
+    return false;
+}
+
+// Reversed letters among plain ones of one colour, printed as the glyphs of control codes in
+// quote mode (opened by a quote and a delete) and after inserts: in a still, a tall picture
+// that scrolls, and animation frames that add them at the ends of rows.
+TEST_F(SeqDrawing, ReversedGlyphsThroughQuoteAndInsertMode)
+{
+    struct mode_picture {
+        const char *name;
+        int rows;
+        int frames;
+    };
+    const mode_picture pictures[] = {{"still", screen_rows, 0}, {"tall", 40, 0}, {"animation", screen_rows, 3}};
+    for (const mode_picture &p : pictures) {
+        SCOPED_TRACE(p.name);
+        inheight = p.rows;
+        animframes = p.frames;
+        std::vector<std::string> rows;
+        for (int r = 0; r < p.rows; r++)
+            rows.push_back(r % 3 == 0 ? "AbCdEfGhIkL" : r % 3 == 1 ? "XyZ" : "");
+        draw(rows, 3);
+        for (int f = 1; f < p.frames; f++) {
+            draw(rows, 3, static_cast<long long>(f) * p.rows);
+            for (int r = f; r < p.rows; r += 4)
+                draw({std::string(12, ' ') + "oPqRu"}, 3, static_cast<long long>(f) * p.rows + r);
+        }
+        const std::string differences = p.frames > 0 ? draw_animation() : draw_still();
+        EXPECT_EQ(differences, "");
+        EXPECT_TRUE(holds_before_a_control_code(shorter, {petscii_quote, petscii_delete})) << byte_list_text(shorter);
+        EXPECT_TRUE(holds_before_a_control_code(shorter, {petscii_insert}));
     }
 }
 

@@ -59,7 +59,8 @@ const input_case input_cases[] = {
     // Reading stops where the frame past the store's last one would begin.
     {"BinaryNoiseOfMoreFramesThanTheStoreHolds", [] { return noise(1 << 20); },
      "played 178367 bytes: 1024 frames, 25 rows\n",
-     "in.seq: warn: the store is full with 1024 frames, the rest from position 178368 is not played.\n",
+     "in.seq: warn: the store is full with 1024 frames, the rest from position 178368 is not played.\n"
+     "out.scr: warning: 1024 frames loaded, only frame 1 saved (--frame picks another)\n",
      [](const bytes &saved) { return saved.size() == 2 + 25 * columns ? "" : "not frame 0 of 25 rows"; }},
     {"StillTallerThanTheStore", [] { return numbered_lines(30'000); },
      "played 60000 bytes: 1 frames, 25600 rows\n",

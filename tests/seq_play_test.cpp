@@ -164,14 +164,13 @@ std::string played_differences(const stream_bytes &stream, const std::vector<mac
     return found;
 }
 
-class PlaySeq : public ::testing::Test {
+class PlaySeq : public MachineTest {
 protected:
     void SetUp() override
     {
-        std::string why;
-        machine = booted_machine(&why);
-        if (!machine)
-            GTEST_SKIP() << why;
+        MachineTest::SetUp();
+        if (IsSkipped())
+            return;
         model = std::make_unique<screen_editor>();
         ASSERT_TRUE(store_allocate());
     }
@@ -223,7 +222,6 @@ protected:
         return stream;
     }
 
-    std::unique_ptr<c64test::Machine> machine;
     std::unique_ptr<screen_editor> model;
 };
 

@@ -77,9 +77,18 @@ TEST_F(SeqShortest, WritesTheStreamFoundByHand)
         {"a quoted word: quote mode stays on for the letters, the second quote ends it", 1, 0,
          {{0, 0, 0, 34, 1}, {0, 0, 1, 1, 1}, {0, 0, 2, 2, 1}, {0, 0, 3, 34, 1}},
          {142, 146, 5, 34, 65, 66, 34}},
-        {"a quote before a blank rest of the line and a letter below: quote and delete end quote "
-         "mode", 2, 0, {{0, 0, 5, 34, 1}, {0, 1, 5, 24, 1}},
-         {142, 29, 29, 29, 29, 29, 146, 5, 34, 34, 20, 17, 157, 88}},
+        {"a quote above a letter: the letter first (the return there turns reverse off), then the "
+         "quote, whose quote mode a return ends", 2, 0, {{0, 0, 5, 34, 1}, {0, 1, 5, 24, 1}},
+         {142, 13, 29, 29, 29, 29, 29, 5, 88, 145, 157, 34, 13}},
+        {"reversed letters between plain ones of one colour: quote mode, opened by a quote and a "
+         "delete, prints them as their control codes; a return ends it", 1, 0,
+         {{0, 0, 0, 1, 1}, {0, 0, 1, 0x82, 1}, {0, 0, 2, 3, 1}, {0, 0, 3, 0x84, 1}, {0, 0, 4, 5, 1},
+          {0, 0, 5, 0x86, 1}, {0, 0, 6, 7, 1}, {0, 0, 7, 0x88, 1}, {0, 0, 8, 9, 1}},
+         {142, 146, 5, 65, 34, 20, 2, 67, 4, 69, 6, 71, 8, 73, 13}},
+        {"one reversed letter between plain ones: an insert and its control code", 1, 0,
+         {{0, 0, 0, 1, 1}, {0, 0, 1, 0x82, 1}, {0, 0, 2, 3, 1}}, {142, 146, 5, 65, 148, 2, 67}},
+        {"a quote, then a colour code's reversed glyph: printed in the quote mode the quote opens", 1, 0,
+         {{0, 0, 0, 34, 1}, {0, 0, 1, 0x9c, 1}}, {142, 146, 5, 34, 28, 13}},
         {"one changed cell mid-screen in frame 1: down past its row, then left, no attributes",
          25, 2, {{0, 0, 0, 8, 1}, {0, 0, 1, 9, 1}, {1, 12, 30, 24, 1}},
          joined({{142, 19, 146, 5, 72, 73, 19}, repeated(13, 17), repeated(10, 157), {88}})},

@@ -1,6 +1,7 @@
 // The SEQ player program, run on the test machine: LOAD, RUN, watch what it draws.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -8,12 +9,14 @@
 #include "core/store.h"
 #include "petscii/petscii.h"
 #include "support/seq_machine.h"
+#include "support/store_picture.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
 constexpr uint16_t player_entry = 0x0a00;
-constexpr uint16_t player_code_end = 0x0b15;
+constexpr uint16_t player_code_end = 0x0c00;  // the table the code never reads
 constexpr uint16_t address_of(std::size_t offset)  // file offset 2 is $0801
 {
     return static_cast<uint16_t>(0x0801 + offset - 2);
@@ -36,6 +39,7 @@ protected:
         const int result = save_seq(path.c_str(), 1);
         (void)testing::internal::GetCapturedStdout();
         EXPECT_EQ(result, 0);
+        saved_bytes = read_file(path).size();
         machine->load_prg(read_file(path));
         machine->run_basic_program();
         return machine->run_until(
@@ -50,6 +54,7 @@ protected:
     {
         return screen_differences(*machine, 0, 0, 0);
     }
+    std::size_t saved_bytes = 0;  // of the file start_player saved
 };
 
 void random_picture(unsigned seed, long long first_row, int rows)
@@ -117,5 +122,56 @@ TEST_F(SeqPlayer, PausesOnEachFrameOfAnAnimation)
     ASSERT_TRUE(run_to(seqviewer_wait_for_space));
     EXPECT_EQ(screen_differences(*machine, (animframes - 1) * inheight, inheight, inchar), "");
 }
+
+}  // namespace
+
+namespace {
+
+struct font_case {
+    const char *name;
+    bytes (*font_of)();
+    int inchar;
+    int frames;  // each a new picture: 4 make a stream that runs on behind the font
+};
+
+void PrintTo(const font_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SeqPlayerFont : public SeqPlayer, public testing::WithParamInterface<font_case> {};
+
+// Art in a font of its own: the player carries the font, and what the C64 shows is the store
+// drawn in it, pixel for pixel, whether the stream ends before the font's place or runs on
+// behind it.
+TEST_P(SeqPlayerFont, ShowsTheStreamInTheFontItCarries)
+{
+    const font_case &c = GetParam();
+    ASSERT_TRUE(use_test_font(c.font_of()));
+    inchar = c.inchar;
+    animframes = c.frames > 1 ? c.frames : 0;
+    for (int f = 0; f < c.frames; f++)
+        random_picture(40 + f, f * inheight, inheight);
+    initdelayms = 20;
+    framedelayms = 20;
+    ASSERT_TRUE(start_player());
+    const std::size_t font_end = seqviewer_font_home + font_bytes;
+    EXPECT_EQ(saved_bytes > font_end, c.frames > 1) << saved_bytes << " bytes";
+    ASSERT_TRUE(run_to(seqviewer_wait_for_space));
+    const long long last = static_cast<long long>(c.frames - 1) * inheight * screen_columns;
+    EXPECT_EQ(picture_difference(store_screen(static_cast<std::size_t>(last), inchar, 0),
+                                 machine->render()),
+              "");
+}
+
+const font_case font_cases[] = {
+    {"StillInAFontOfOneSet", flipped_rom_set, 0, 1},
+    {"LongAnimationLowerCaseInAFontOfTwoSets", mirrored_rom_font, 1, 4},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fonts, SeqPlayerFont, testing::ValuesIn(font_cases),
+                         [](const testing::TestParamInfo<font_case> &info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

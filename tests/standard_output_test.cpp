@@ -26,25 +26,23 @@ std::vector<std::string> save_options()
     return names;
 }
 
-// Every save, after --save-seq, once into files and once into standard output (a pipe): the
-// pipe holds the two files one after the other and nothing else; the messages are the same
-// lines, on standard error.
+// Every save, once into a file and once into standard output (a pipe): the pipe holds the
+// file's bytes and nothing else; the messages are the same lines, on standard error.
 TEST(StandardOutput, EverySaveWritesTheFileBytes)
 {
     const std::string sample = source_path("examples/animation.c");
     for (const std::string &save : save_options()) {
         SCOPED_TRACE(save);
         temp_dir dir;
-        const run_result files = run_glyphor_child(
+        const run_result file = run_glyphor_child(
             {"--load-tovra", sample, "--mergeanim", "--save-seq", "first", save, "second"},
             dir.path);
-        ASSERT_EQ(files.status, 0) << files.err;
-        const std::string expected = text_of(dir.file("first")) + text_of(dir.file("second"));
+        ASSERT_EQ(file.status, 0) << file.err;
         const run_result piped = run_glyphor_child(
-            {"--load-tovra", sample, "--mergeanim", "--save-seq", "-", save, "-"}, dir.path);
+            {"--load-tovra", sample, "--mergeanim", "--save-seq", "first", save, "-"}, dir.path);
         ASSERT_EQ(piped.status, 0) << piped.err;
-        EXPECT_TRUE(piped.out == expected) << "standard output holds " << piped.out.size()
-                                           << " bytes, the files " << expected.size();
+        EXPECT_TRUE(piped.out == text_of(dir.file("second")))
+            << "standard output holds " << piped.out.size() << " bytes";
         EXPECT_NE(piped.err.find("animation.c: 8 frames loaded."), std::string::npos) << piped.err;
         EXPECT_NE(piped.err.find("mergeanim: 8 frames"), std::string::npos) << piped.err;
     }

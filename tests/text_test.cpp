@@ -180,6 +180,50 @@ TEST_F(Text, AnsiColoursEachCellAndResetsAtEachLineEnd)
               "\x1b[" + sgr(48, 14) + "m    \x1b[" + sgr(38, 1) + ";" + sgr(48, 0) + "m");
 }
 
+// In a font of its own each glyph is written as the ROM glyph equal to it, from either set, and
+// else as the nearest by pixels, which one warning counts; glyphs the art does not use do not
+// count.
+TEST_F(Text, GlyphsOfAFontAreWrittenAsTheirRomGlyphsOrTheNearest)
+{
+    std::vector<unsigned char> glyphs(chargen.begin(), chargen.begin() + font_set_bytes);
+    const auto put = [&](int code, const unsigned char *from) {
+        std::copy(from, from + 8, glyphs.begin() + code * 8);
+    };
+    put(1, &chargen[2 * 8]);            // B where A was
+    put(2, &chargen[1 * 8]);            // A with a pixel more
+    glyphs[2 * 8 + 7] = 0x01;
+    put(3, &chargen[2048 + 1 * 8]);     // the lower case set's a
+    put(4, &chargen[0x84 * 8]);         // reversed D
+    put(6, &chargen[0x58 * 8]);         // unused: not counted
+    ASSERT_TRUE(font_use(glyphs.data(), glyphs.size()));
+    inwidth = 5;
+    inheight = 1;
+    const unsigned char codes[] = {1, 2, 3, 4, 5};
+    std::copy(std::begin(codes), std::end(codes), screen);
+    colors[3] = 2;
+    temp_dir dir;
+    const std::string path = dir.file("art.txt");
+    const captured plain = capture([&] { return save_utf8(path.c_str()); });
+    ASSERT_EQ(plain.result, result_ok);
+    EXPECT_EQ(plain.err, "art.txt: warning: 1 glyph of the font is no ROM glyph, written as the "
+                         "character of the nearest\n");
+    EXPECT_EQ(text_of(path), std::string("BAa") + "D" + "E\n");
+    // The reversed D is D in reversed colours in a terminal.
+    ASSERT_EQ(capture([&] { return save_ansi(path.c_str()); }).result, result_ok);
+    const std::string ansi = text_of(path);
+    const std::size_t d = ansi.find('D');
+    ASSERT_NE(d, std::string::npos);
+    const unsigned char(*rgb)[3] = palettes[paletteindex].rgb;
+    const std::string red_background = "48;2;" + std::to_string(rgb[2][0]) + ";" +
+                                       std::to_string(rgb[2][1]) + ";" + std::to_string(rgb[2][2]);
+    EXPECT_NE(ansi.rfind(red_background, d), std::string::npos) << ansi;
+
+    inwidth = 1;
+    screen[0] = 5;
+    const captured rom_glyph = capture([&] { return save_utf8(path.c_str()); });
+    EXPECT_EQ(rom_glyph.err, "") << "every glyph used is the ROM's";
+}
+
 // --load-utf8's choices, each on a small text.
 struct load_case {
     const char *name;

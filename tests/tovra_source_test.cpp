@@ -423,7 +423,7 @@ TEST(TovraExamples, CommittedFilesMatchTheirDrawings)
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
     for (const char *name : {"animation.c", "still.c", "still-upper.c", "still-upper-screen.txt",
-                             "still-upper-colors.txt", "directory.c"}) {
+                             "still-upper-colors.txt", "directory.c", "castle.petmate"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(read_file(dir.file(name)), read_file(source_path(std::string("examples/") + name)))
             << "examples/" << name << " is stale: run tools/draw_examples.py";
@@ -448,8 +448,8 @@ TEST(TovraExamples, LoadThroughTheCommandLineAndConvertCleanly)
         SCOPED_TRACE(c.file);
         temp_dir dir;
         const run_result run = run_glyphor_child(
-            {"--load-tovra", source_path(c.file), "--save-tovra-prg", "pic.prg", "--save-tovra",
-             "pic.c", "--load-tovra-prg", "pic.prg", "--save-tovra", "again.c"},
+            {"--load-tovra", source_path(c.file), "--frame", "1", "--save-tovra-prg", "pic.prg",
+             "--save-tovra", "pic.c", "--load-tovra-prg", "pic.prg", "--save-tovra", "again.c"},
             dir.path);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");

@@ -11,8 +11,10 @@
 #include "core/store.h"
 #include "machine/c64.h"
 #include "support/fixtures.h"
+#include "support/shown_store.h"
 #include "support/store_picture.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ struct play_case {
     int framedelayms;
     int transitions;            // changes of the picture to watch
     std::vector<int> rendered;  // frames or windows whose pictures are compared pixel by pixel
+    bytes (*font_of)() = nullptr;  // the font in force, made by the test; nullptr: the ROM's
 };
 
 void PrintTo(const play_case &c, std::ostream *os)
@@ -83,47 +86,7 @@ std::vector<held> expected_schedule(const play_case &c, int count)
     return schedule;
 }
 
-// The screen and colour memory the viewer shows for one frame or window.
-struct candidate {
-    bytes codes;
-    bytes colours;  // low four bits, as colour memory keeps them
-};
-
-candidate from_store(std::size_t first)
-{
-    candidate c;
-    for (int i = 0; i < frame_cells; i++) {
-        c.codes.push_back(screen[first + i]);
-        c.colours.push_back(colors[first + i] & 0x0f);
-    }
-    return c;
-}
-
-// Which candidate the machine shows, or -1 (a show half done, or something else).
-int shown_content(const c64test::Machine &machine, const std::vector<candidate> &candidates)
-{
-    const bytes codes = machine.peek_range(0x0400, frame_cells);
-    bytes colours;
-    for (int row = 0; row < 25; row++)
-        for (int column = 0; column < row_cells; column++)
-            colours.push_back(machine.color(row, column));
-    for (std::size_t k = 0; k < candidates.size(); k++)
-        if (codes == candidates[k].codes && colours == candidates[k].colours)
-            return static_cast<int>(k);
-    return -1;
-}
-
 using ViewerOnC64 = MachineStoreTest<play_case>;
-
-// Every cell different from its neighbours, every window and frame different from the others.
-void draw_store(int cells)
-{
-    for (int i = 0; i < cells; i++) {
-        const int row = i / row_cells;
-        screen[i] = static_cast<unsigned char>((row * 37 + i * 11 + i / 7) & 0xff);
-        colors[i] = static_cast<unsigned char>(((row * 5 + i) % 15 + 1) | 0xe0);
-    }
-}
 
 TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
 {
@@ -136,7 +99,10 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     animframes = c.animframes;
     initdelayms = c.initdelayms;
     framedelayms = c.framedelayms;
-    draw_store((c.animframes != 0 ? c.animframes : 1) * c.rows * row_cells);
+    if (c.font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(c.font_of()));
+    }
+    draw_distinct_store((c.animframes != 0 ? c.animframes : 1) * c.rows * row_cells);
 
     temp_dir dir;
     const std::string path = dir.file("viewer.prg");
@@ -144,9 +110,9 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     ASSERT_EQ(save_prg(path.c_str()), 0);
     testing::internal::GetCapturedStdout();
 
-    std::vector<candidate> candidates;
+    std::vector<shown_screen> candidates;
     for (int k = 0; k < count; k++)
-        candidates.push_back(from_store(static_cast<std::size_t>(k) * step));
+        candidates.push_back(store_window(static_cast<std::size_t>(k) * step));
     const std::vector<held> schedule = expected_schedule(c, count);
 
     auto machine = std::make_unique<c64test::Machine>();
@@ -169,7 +135,7 @@ TEST_P(ViewerOnC64, ShowsTheStoreForItsWaits)
     for (long long frame = 0; frame < limit; frame++) {
         const std::uint64_t target = start + static_cast<std::uint64_t>(frame) * c64test::cycles_per_frame;
         machine->run_cycles(target - machine->cycles());
-        const int content = shown_content(*machine, candidates);
+        const int content = shown_window(*machine, candidates);
         half_shown += content < 0 && !seen.empty();
         if (content < 0 || (!seen.empty() && seen.back().content == content))
             continue;
@@ -222,6 +188,10 @@ const play_case play_cases[] = {
     // 10 ms stores 0 (256 frames); 6,000 ms stores 300, of which the viewer counts 44.
     {"AnimationDelaysOfZeroAndAbove255", 3, 25, 1, 6000, 10, 4, {0, 2}},
     {"AnimationOfOneFrame", 1, 25, 0, 200, 60, 0, {0}},
+    // Art in a font of its own shows in it, pixel for pixel, and plays as in the ROM's.
+    {"StillPictureInAFontOfOneSet", 0, 25, 0, 2000, 100, 0, {0}, flipped_rom_set},
+    {"TallPictureLowerCaseInAFontOfTwoSets", 0, 27, 1, 2000, 100, 4, {0, 1, 2}, mirrored_rom_font},
+    {"AnimationInAFontOfTwoSets", 3, 25, 0, 200, 60, 4, {0, 1, 2}, mirrored_rom_font},
 };
 
 INSTANTIATE_TEST_SUITE_P(Viewer, ViewerOnC64, ::testing::ValuesIn(play_cases),

@@ -1,6 +1,7 @@
 // Writes glyphor's bash completion from its option table and usage text, so that every option
 // is completed as soon as it is in the table: file names after <filename>, the palette,
-// assembler or fitting method names after <name>, nothing after numbers. Run by the build; the script is installed with the program.
+// assembler or fitting method names after <name>, nothing after numbers, texts and prefixes.
+// Run by the build; the script is installed with the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -87,7 +88,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: glyphor_completion <output file>\n");
         return 2;
     }
-    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<num>", {}}, {"<ms>", {}}};
+    argument_kind kinds[] = {{"<filename>", {}}, {"<name>", {}}, {"<num>", {}}, {"<ms>", {}},
+                             {"<text>", {}}, {"<prefix>", {}}};
     std::string all;
     std::string with_argument;
     std::string name_branches;

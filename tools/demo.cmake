@@ -8,6 +8,12 @@
 file(MAKE_DIRECTORY ${OUT})
 set(skipped "")
 
+# Warnings a conversion below gives on purpose, each with the reason shown beside it, so that a
+# newcomer does not take them for a failure.
+set(expected_warnings
+  "warn: width not set, using 40\n"
+  "a raw screen file holds no width, and the C64's 40 columns are what it was saved with")
+
 function(conversion title)
   string(REGEX REPLACE "(^|;)E/" "\\1${EXAMPLES}/" words "${ARGN}")
   execute_process(COMMAND ${GLYPHOR} ${words} WORKING_DIRECTORY ${OUT}
@@ -21,6 +27,16 @@ function(conversion title)
     message(FATAL_ERROR "glyphor failed (status ${status}) on: ${title}\n${errors}")
   endif()
   message(STATUS "${title}")
+  set(expected ${expected_warnings})
+  while(expected)
+    list(POP_FRONT expected warning why)
+    string(FIND "${errors}" "${warning}" at)
+    if(NOT at EQUAL -1)
+      string(REPLACE "${warning}" "" errors "${errors}")
+      string(STRIP "${warning}" shown)
+      message(STATUS "  as expected, glyphor says \"${shown}\": ${why}")
+    endif()
+  endwhile()
   if(errors)
     message(STATUS "  glyphor's warnings:\n${errors}")
   endif()
@@ -59,7 +75,7 @@ conversion("Night flight for coders: source of all 8 frames, a BASIC program tha
 conversion("Night flight (8 frames): animated GIF, SEQ, SEQ player, viewer"
   --load-tovra E/animation.c --mergeanim
     --save-gif night.gif  --save-seq night.seq  --save-seq-prg night-seq.prg
-    --save-prg night-viewer.prg  --save-tovra-prg night-frame0.prg)
+    --save-prg night-viewer.prg  --frame 1 --save-tovra-prg night-frame1.prg)
 conversion("Night flight played twice over, faster"
   --load-tovra E/animation.c --mergeloops 1 --initdelay 1000 --framedelay 60
     --save-gif night-fast.gif  --save-prg night-fast.prg)
@@ -81,6 +97,9 @@ conversion("A SEQ stream back into a picture"
   --load-seq harbour.seq --save-gif harbour-from-seq.gif --save-tovra harbour-from-seq.c)
 conversion("Night flight's SEQ stream played as a C64 prints it, back into an animated GIF"
   --play-seq night.seq --mergeanim --save-gif night-played.gif)
+conversion("Harbour light's SEQ stream previewed on its own light blue, and night flight's last screen"
+  --background 14 --bordercolor 14 --play-seq harbour.seq --border --save-png harbour-played.png
+  --play-seq night.seq --frame last --save-png night-last.png)
 conversion("Night flight as short as it goes: the shortest SEQ stream and GIF that draw the same"
   --load-tovra E/animation.c --mergeanim --shortest
     --save-seq night-shortest.seq --save-gif night-shortest.gif)
@@ -93,6 +112,9 @@ conversion("Directory art: a D64 image, raw names and screen codes"
     --save-gif directory.gif)
 conversion("Directory art read back from the D64 image"
   --load-dir-d64 directory.d64 --save-dir-raw directory-from-d64.dir --save-tovra directory-from-d64.c)
+conversion("A disk to release: the night's screens as a slideshow, listed with the directory art"
+  --load-tovra E/animation.c --framedelay 3000 --dirart directory.d64 --prgname NIGHT
+    --save-d64 night.d64)
 conversion("Raw screen and colour sample"
   --load-screen E/frame.scr --load-colors E/frame.col
     --save-screen frame.scr --save-colors frame.col --save-prg frame-viewer.prg

@@ -33,6 +33,7 @@ const option_entry option_table[] = {
     {"--save-dir-raw",      true,  save_dir_raw},
     {"--save-dir-scr",      true,  save_dir_scr},
     {"--save-dir-d64",      true,  save_dir_d64},
+    {"--save-d64",          true,  save_d64},
     {"--save-ocp",          true,  save_ocp},
     {"--save-ocp-prg",      true,  save_ocp_prg},
     {"--save-gif",          true,  save_gif},
@@ -64,6 +65,16 @@ const option_entry option_table[] = {
     {"--save-utf8",         true,  save_utf8},
     {"--save-ansi",         true,  save_ansi},
     {"--load-utf8",         true,  load_utf8},
+    {"--diskname",          true,  set_diskname},
+    {"--diskid",            true,  set_diskid},
+    {"--prgname",           true,  set_prgname},
+    {"--dirart",            true,  set_dirart},
+    {"--frame",             true,  set_frame},
+    {"--background",        true,  set_background},
+    {"--bordercolor",       true,  set_bordercolor},
+    {"--asmprefix",         true,  set_asmprefix},
+    {"--quiet",             false, set_quiet},
+    {"--threads",           true,  set_threads},
     {"--load-font",         true,  load_font},
     {"--save-font",         true,  save_font},
     {"--help",              false, print_help},
@@ -80,12 +91,16 @@ void print_usage()
     std::printf(usage_text, __DATE__);
 }
 
+bool is_save(const option_entry &option)
+{
+    return std::strncmp(option.name, "--save-", 7) == 0;
+}
+
 // Every save of the picture refuses an empty store alike, before it opens its file: with no
 // width or no rows there is nothing to write that any program could show.
 bool refuses_empty_store(const option_entry &option, const char *argument)
 {
-    if (std::strncmp(option.name, "--save-", 7) != 0 || option.run == save_font ||
-        (inwidth > 0 && inheight > 0))
+    if (!is_save(option) || option.run == save_font || (inwidth > 0 && inheight > 0))
         return false;
     warning(argument, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
     return true;
@@ -99,20 +114,31 @@ const option_entry *find_option(const char *word)
     return nullptr;
 }
 
-// Whether a save of the command line writes to standard output, read the way run_options reads
-// the words; decided before the first option runs, so that no message goes there.
-bool saves_to_standard_output(int argc, char **argv)
+// What the whole command line asks for before its first option runs, read the way run_options
+// reads the words: a save to standard output (then no message may go there), and --quiet.
+struct run_wishes {
+    const char *to_output = nullptr;         // the first save that writes to standard output
+    const char *also_to_output = nullptr;    // a second one, which would mix its data in
+    bool quiet = false;
+};
+
+run_wishes wishes_of(int argc, char **argv)
 {
-    static const char save_prefix[] = "--save-";
+    run_wishes wishes;
     for (int position = 1; position < argc; position++) {
         const option_entry *option = find_option(argv[position]);
+        if (option != nullptr && option->run == set_quiet)
+            wishes.quiet = true;
         if (option == nullptr || !option->takes_argument || ++position >= argc)
             continue;
-        if (std::strncmp(option->name, save_prefix, sizeof save_prefix - 1) == 0 &&
-            names_standard_output(argv[position]))
-            return true;
+        if (!is_save(*option) || !names_standard_output(argv[position]))
+            continue;
+        if (wishes.to_output == nullptr)
+            wishes.to_output = option->name;
+        else if (wishes.also_to_output == nullptr)
+            wishes.also_to_output = option->name;
     }
-    return false;
+    return wishes;
 }
 
 int run_options(int argc, char **argv)
@@ -145,7 +171,9 @@ int run_options(int argc, char **argv)
         }
         if (refuses_empty_store(*option, argument))
             return exit_failure;
-        switch (option->run(argument)) {
+        const int result = is_save(*option) ? run_save(*option, argument) : option->run(argument);
+        keep_held_colours();
+        switch (result) {
         case result_ok:
             break;
         case result_finished:
@@ -185,10 +213,18 @@ int run_glyphor(int argc, char **argv)
         print_usage();
         return exit_failure;
     }
-    if (saves_to_standard_output(argc, argv))
+    const run_wishes wishes = wishes_of(argc, argv);
+    if (wishes.also_to_output != nullptr) {
+        std::fprintf(stderr, "error: %s and %s both write to standard output: only one save of a run may\n",
+                     wishes.to_output, wishes.also_to_output);
+        return exit_failure;
+    }
+    if (wishes.to_output != nullptr)
         messages_to_standard_error();
+    quiet_progress(wishes.quiet);
     const int status = run_options(argc, argv);
     std::fflush(stdout);
+    quiet_progress(false);
     messages_back_to_standard_output();
     store_release();
     return status;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/messages.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -95,7 +96,7 @@ int merge_frames(const char *)
     // The frames are gone: an earlier animation mark would make the savers read frames of the
     // new height far past the merged picture.
     animframes = 0;
-    std::printf("mergeframes: merge %d frames, new height: %d width: %d\n", merged, inheight, inwidth);
+    progress_line("mergeframes: merge %d frames, new height: %d width: %d\n", merged, inheight, inwidth);
     return result_ok;
 }
 
@@ -104,7 +105,7 @@ int merge_anim(const char *)
     if (numframes == 0)
         return result_ok;
     animframes = numframes;
-    std::printf("mergeanim: %d frames for animation, height: %d width: %d\n", numframes, inheight,
+    progress_line("mergeanim: %d frames for animation, height: %d width: %d\n", numframes, inheight,
                 inwidth);
     return result_ok;
 }
@@ -131,6 +132,6 @@ int merge_loops(const char *number)
     }
     numframes = clamp_to_int(total);
     animframes = numframes;
-    std::printf("mergeloops: %d loops %d frames\n", loops, numframes);
+    progress_line("mergeloops: %d loops %d frames\n", loops, numframes);
     return result_ok;
 }

@@ -8,6 +8,7 @@
 namespace {
 
 bool progress_held = false;
+bool progress_quiet = false;
 
 void print_with_name(std::FILE *stream, const char *path, const char *format, std::va_list args)
 {
@@ -45,10 +46,29 @@ const char *base_name(const char *path, char (&buffer)[4096])
 
 void progress(const char *path, const char *format, ...)
 {
+    if (progress_quiet)
+        return;
     std::va_list args;
     va_start(args, format);
     print_with_name(stdout, path, format, args);
     va_end(args);
+}
+
+void progress_line(const char *format, ...)
+{
+    if (progress_quiet)
+        return;
+    std::va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    if (!progress_held)
+        std::fflush(stdout);
+}
+
+void quiet_progress(bool on)
+{
+    progress_quiet = on;
 }
 
 void warning(const char *path, const char *format, ...)

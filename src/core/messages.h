@@ -8,6 +8,12 @@ const char *base_name(const char *path, char (&buffer)[4096]);
 // Prints "<base name>: <text>" to standard output.
 void progress(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
+// A progress line without a file name ("mergeanim: ..."), to standard output.
+void progress_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// --quiet: while on, progress lines are not printed; warnings and errors are, as ever.
+void quiet_progress(bool on);
+
 // Prints "<base name>: <text>" to standard error; the text carries its own "warn:"/"warning:".
 void warning(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
 

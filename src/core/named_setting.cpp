@@ -1,5 +1,6 @@
-// Settings chosen by name (--palette, --fit, --assembler): an unknown name keeps the setting and
-// says which names there are.
+// Settings chosen by name (--palette, --fit, --assembler): an unknown name ends the run like an
+// unknown option, for a batch that went on in the wrong colours would be worse than one that
+// stopped; the line says which names there are.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,7 +18,9 @@ bool choose_by_name(const char *what, const char *name, std::size_t count,
     std::string known;
     for (std::size_t i = 0; i < count; i++)
         known += std::string(i > 0 ? ", " : "") + name_at(i);
-    std::fprintf(stderr, "warning: unknown %s '%s' (known: %s), keeping %s\n", what, name,
-                 known.c_str(), name_at(static_cast<std::size_t>(index)));
+    const char *nearest = nearest_name(name, count, name_at);
+    std::fprintf(stderr, "error: unknown %s '%s' (known: %s)%s%s%s\n", what, name, known.c_str(),
+                 nearest != nullptr ? "; did you mean " : "", nearest != nullptr ? nearest : "",
+                 nearest != nullptr ? "?" : "");
     return false;
 }

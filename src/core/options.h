@@ -21,6 +21,9 @@ int run_glyphor(int argc, char **argv);
 // The option name nearest to a word that is none (a slip or two of typing), or nullptr.
 const char *nearest_option(const char *word);
 
+// The same among `count` names (name_at(0) ...).
+const char *nearest_name(const char *word, std::size_t count, const char *(*name_at)(std::size_t));
+
 // --help prints the usage text and --version "glyphor <version>" to standard output; either
 // ends the run with status 0.
 [[nodiscard]] int print_help(const char *);
@@ -30,8 +33,9 @@ const char *nearest_option(const char *word);
 int parse_number(const char *text);
 
 // Sets `index` to the entry among `count` (named name_at(0) ...) that is called `name`, exactly,
-// and returns true; for an unknown name warns "unknown <what> '<name>' (known: ...), keeping
-// <current>" and leaves `index` as it is.
+// and returns true; for an unknown name prints the one error line "error: unknown <what> '<name>'
+// (known: ...)", with "; did you mean <nearest>?" where one is close, leaves `index` as it is
+// and returns false: the caller ends the run (result_reported), as an unknown option does.
 bool choose_by_name(const char *what, const char *name, std::size_t count,
                     const char *(*name_at)(std::size_t), int &index);
 
@@ -48,3 +52,22 @@ int set_mci(const char *);
 int set_clr(const char *);
 int set_clr2(const char *);
 int set_shortest(const char *);
+
+// The settings that hold for the rest of the run. Each refuses a word that is not one of its
+// values with one error line (result_reported).
+int set_frame(const char *word);        // --frame <num>|last
+int set_background(const char *word);   // --background <num>: bgcolor now and after every option
+int set_bordercolor(const char *word);  // --bordercolor <num>: bordercolor the same way
+int set_quiet(const char *);            // --quiet: no progress lines
+int set_threads(const char *word);      // --threads <num>
+
+// After every option: the colours --background and --bordercolor hold, over what a load set.
+void keep_held_colours();
+
+// Runs a save; one that writes a single picture of several frames writes the one --frame
+// chose and then says which one it wrote (a warning). "<file>: error: no frame N to save" when
+// the store has no such frame.
+int run_save(const option_entry &option, const char *path);
+
+// Whether run_save knows what the save writes of several frames (every save must be known).
+bool save_is_classified(const char *option);

@@ -31,6 +31,15 @@ int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
 bool fitcrop = false;
 int assemblerindex = 0;
+std::string diskname;
+std::string diskid;
+std::string prgname;
+std::vector<std::string> dirartentries;
+int saveframe = 0;
+int heldbackground = -1;
+int heldbordercolor = -1;
+int maxthreads = 0;
+char asmprefix[asmprefix_bytes] = {};
 std::array<unsigned char, font_bytes> font = chargen;
 int fontsize = 0;
 
@@ -58,6 +67,15 @@ void reset_run_state()
     fitmethodindex = 0;
     fitcrop = false;
     assemblerindex = 0;
+    diskname.clear();
+    diskid.clear();
+    prgname.clear();
+    dirartentries.clear();
+    saveframe = 0;
+    heldbackground = -1;
+    heldbordercolor = -1;
+    maxthreads = 0;
+    std::memset(asmprefix, 0, sizeof asmprefix);
     font_use_rom();
 }
 
@@ -123,13 +141,6 @@ void store_start_listing()
     inwidth = screen_columns;
     inheight = 1;
     store_loaded(0);
-}
-
-void warn_frames_not_merged(const char *path)
-{
-    if (numframes > 1 && animframes == 0)
-        warning(path, "warning: %d frames loaded, only frame 0 saved (--mergeanim saves them all)\n",
-                numframes);
 }
 
 void store_release()

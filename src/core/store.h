@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/font.h"
 
@@ -11,6 +13,7 @@ constexpr std::size_t store_bytes = 1024000;  // cells in each buffer: 1,024 fra
 constexpr int screen_columns = 40;             // cells per row of the C64 text screen
 constexpr int screen_rows = 25;                // rows of the C64 text screen
 constexpr std::size_t intype_bytes = 256;      // room for the META line's type text, NUL included
+constexpr std::size_t asmprefix_bytes = 33;    // room for an --asmprefix of 32 characters and NUL
 
 extern unsigned char *screen;       // screen codes, frames one after another
 extern unsigned char *colors;       // colour bytes, same layout as screen
@@ -36,6 +39,18 @@ extern int fitmethodindex;          // how --load-image fits pictures: an entry 
 extern bool fitcrop;                // --load-image's best fits fill the screen, the picture's
                                     // longer side cut, instead of showing all of it
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
+// What --save-d64 puts in the listing, as PETSCII bytes; empty until a setting gives them.
+extern std::string diskname;        // the disk name, up to 16 bytes
+extern std::string diskid;          // the ID field after it: ID, separator, DOS type (5 bytes)
+extern std::string prgname;         // the program's name, up to 16 bytes
+extern std::vector<std::string> dirartentries;  // --dirart: each listed entry's file type
+                                                // byte, then its 16 name bytes
+extern int saveframe;               // --frame: frame the one-picture saves write, from 1; -1 the
+                                    // last; 0 not chosen (the first, with a warning)
+extern int heldbackground;          // --background: every frame's background colour; -1 not given
+extern int heldbordercolor;         // --bordercolor: every frame's border colour; -1 not given
+extern int maxthreads;              // --threads: at most this many threads; 0 every CPU we may use
+extern char asmprefix[asmprefix_bytes];  // --asmprefix: before every label and constant of --save-asm
 extern std::array<unsigned char, font_bytes> font;  // glyphs every picture is drawn with,
                                     // chargen's layout: the ROM sets until a font is loaded
 extern int fontsize;                // bytes of the font loaded: 2048 (one set serving both) or
@@ -53,10 +68,6 @@ void store_loaded(int frames);
 // 40 cells, and makes the picture 40 wide and 1 high, a single one: the start of a stream or
 // directory load.
 void store_start_listing();
-
-// One warning, for a save that can write an animation, when the store holds several frames not
-// marked as one: only frame 0 is saved.
-void warn_frames_not_merged(const char *path);
 
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();

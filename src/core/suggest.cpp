@@ -1,4 +1,5 @@
-// The option a mistyped word most likely meant, for the line after "unknown option".
+// The option or setting name a mistyped word most likely meant, for the line after "unknown
+// option" and the error of an unknown --palette, --fit or --assembler name.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,9 +30,9 @@ std::size_t edit_distance(const std::string &a, const std::string &b)
 
 }  // namespace
 
-const char *nearest_option(const char *word)
+const char *nearest_name(const char *word, std::size_t count, const char *(*name_at)(std::size_t))
 {
-    // A word far longer than any option is no slip of typing; the limit bounds the work too.
+    // A word far longer than any name is no slip of typing; the limit bounds the work too.
     constexpr std::size_t longest_word = 64;
     const std::size_t length = std::strlen(word);
     if (length > longest_word)
@@ -40,12 +41,17 @@ const char *nearest_option(const char *word)
     const std::size_t allowed = std::max<std::size_t>(2, length / 4);
     const char *nearest = nullptr;
     std::size_t best = allowed + 1;
-    for (std::size_t i = 0; i < option_count; i++) {
-        const std::size_t distance = edit_distance(word, option_table[i].name);
+    for (std::size_t i = 0; i < count; i++) {
+        const std::size_t distance = edit_distance(word, name_at(i));
         if (distance < best) {
             best = distance;
-            nearest = option_table[i].name;
+            nearest = name_at(i);
         }
     }
     return nearest;
+}
+
+const char *nearest_option(const char *word)
+{
+    return nearest_name(word, option_count, [](std::size_t i) { return option_table[i].name; });
 }

@@ -72,21 +72,28 @@ dir_frame_kept::~dir_frame_kept()
 
 void check_dir_rows(const char *path, int rows, bool id_field)
 {
+    // An ordinary picture has hundreds of cells a name cannot hold: the first of each kind
+    // show where they are, a count tells the rest.
+    warning_flood charcodes;
+    warning_flood screencodes;
     for (int row = 0; row < rows; row++)
         for (int column = 0; column < checked_columns(row, id_field); column++) {
             unsigned char &code = screen[static_cast<std::size_t>(row) * inwidth + column];
             const unsigned char name_byte = screentopetscii_quotemode[code];
             const bool in_name = column < static_cast<int>(dir_name_bytes);
             if (in_name ? illegal_charcode(name_byte) : illegal_id_byte(name_byte))
-                warning(path, "warn: illegal charcode %02x at pos %d in line %d.\n", name_byte,
-                        column, row);
+                flood_warning(charcodes, path, "warn: illegal charcode %02x at pos %d in line %d.\n",
+                              name_byte, column, row);
             else if (in_name && illegal_screencode(code))
-                warning(path, "warn: illegal screencode %02x at pos %d in line %d.\n", code,
-                        column, row);
+                flood_warning(screencodes, path,
+                              "warn: illegal screencode %02x at pos %d in line %d.\n", code, column,
+                              row);
             else
                 continue;
             code = 0;  // the at-sign: legal everywhere
         }
+    flood_summary(charcodes, path, "illegal charcodes");
+    flood_summary(screencodes, path, "illegal screencodes");
 }
 
 int check_dir(const char *path)

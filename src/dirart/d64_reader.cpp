@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,20 +12,10 @@
 
 namespace {
 
-
-// A link may name any sector of a 40-track image, as far as the file holds it; bytes after
-// that (error bytes, anything appended) are never read.
-constexpr std::size_t largest_image_bytes = d64_sector_offset(d64_extended_tracks + 1, 0);
-
 // Every sector can be read at most once, so the listing is bounded.
-constexpr std::size_t sector_count = largest_image_bytes / d64_sector_bytes;
+constexpr std::size_t sector_count = largest_d64_bytes / d64_sector_bytes;
 constexpr std::size_t most_rows = 1 + sector_count * dir_entries_per_sector;
 static_assert(most_rows * screen_columns <= store_bytes, "a full directory must fit in the store");
-
-struct d64_image {
-    std::vector<unsigned char> bytes;  // as read; sectors may be cut off by the end of the file
-    std::size_t length;                // bytes the file held, up to largest_image_bytes
-};
 
 bool sector_exists(const d64_image &image, int track, int sector)
 {
@@ -59,25 +50,38 @@ bool read_header(const d64_image &image)
            take_name(image, d64_header_offset + header_id_offset, header_id_bytes, 0, header_id_column);
 }
 
-// Lists the named entries of one directory sector; false when the file ends inside it.
-bool read_dir_sector(const d64_image &image, std::size_t sector_offset)
+// Adds the named entries of one directory sector; false when the file ends inside it.
+bool list_dir_sector(const d64_image &image, std::size_t sector_offset, std::vector<std::size_t> &entries)
 {
     for (std::size_t slot = 0; slot < dir_entries_per_sector; slot++) {
         const std::size_t entry = sector_offset + slot * dir_entry_bytes;
         if (entry + dir_entry_name_end > image.length)
             return false;
-        if (image.bytes[entry + dir_entry_type_offset] == file_type_empty)
-            continue;
-        (void)take_name(image, entry + dir_entry_name_offset, dir_name_bytes, inheight, 0);
-        inheight++;
+        if (image.bytes[entry + dir_entry_type_offset] != file_type_empty)
+            entries.push_back(entry);
     }
     return true;
 }
 
-// Follows the chain from track 18, sector 1 until a link track 0, a link that leaves the
-// image, a sector read before, or the end of the file.
-void read_directory(const char *path, const d64_image &image)
+}  // namespace
+
+int read_d64(const char *path, d64_image &image)
 {
+    std::FILE *file = input_open(path);
+    if (file == nullptr)
+        return result_cannot_open;
+    // One byte more than the longest image with error bytes tells a longer file from it.
+    image.bytes.assign(d64_error_bytes_image_bytes(d64_extended_tracks) + 1, 0);
+    image.file_bytes = std::fread(image.bytes.data(), 1, image.bytes.size(), file);
+    std::fclose(file);
+    image.length = std::min(image.file_bytes, largest_d64_bytes);
+    image.bytes.resize(largest_d64_bytes);
+    return result_ok;
+}
+
+std::vector<std::size_t> listed_entries(const char *path, const d64_image &image)
+{
+    std::vector<std::size_t> entries;
     std::vector<bool> seen(sector_count, false);
     seen[sector_index(d64_dir_track, d64_header_sector)] = true;
     int track = d64_dir_track;
@@ -86,39 +90,37 @@ void read_directory(const char *path, const d64_image &image)
         if (!sector_exists(image, track, sector)) {
             warning(path, "warning: directory link to track %d sector %d leaves the image, "
                           "listing ends there\n", track, sector);
-            return;
+            break;
         }
         if (seen[sector_index(track, sector)]) {
             warning(path, "warning: directory returns to track %d sector %d, listing ends there\n",
                     track, sector);
-            return;
+            break;
         }
         seen[sector_index(track, sector)] = true;
         const std::size_t offset = d64_sector_offset(track, sector);
-        if (!read_dir_sector(image, offset)) {
+        if (!list_dir_sector(image, offset, entries)) {
             warning(path, "warning: image ends inside the directory, listing ends there\n");
-            return;
+            break;
         }
         track = image.bytes[offset + dir_link_track_offset];
         sector = image.bytes[offset + dir_link_sector_offset];
     }
+    return entries;
 }
-
-}  // namespace
 
 int load_dir_d64(const char *path)
 {
-    std::FILE *file = input_open(path);
-    if (file == nullptr)
-        return result_cannot_open;
-    d64_image image{std::vector<unsigned char>(largest_image_bytes), 0};
-    image.length = std::fread(image.bytes.data(), 1, image.bytes.size(), file);
-    std::fclose(file);
-
+    d64_image image;
+    const int result = read_d64(path, image);
+    if (result != result_ok)
+        return result;
     store_start_listing();
-    if (read_header(image))
-        read_directory(path, image);
-    else
+    if (!read_header(image)) {
         warning(path, "warning: image ends before its directory, nothing listed\n");
+        return result_ok;
+    }
+    for (const std::size_t entry : listed_entries(path, image))
+        (void)take_name(image, entry + dir_entry_name_offset, dir_name_bytes, inheight++, 0);
     return result_ok;
 }

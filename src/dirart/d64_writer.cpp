@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/font.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "dirart/dirart.h"
@@ -10,8 +11,6 @@ namespace {
 
 constexpr unsigned char id_fill = 0x20;  // a space where row 0 is too narrow for the ID
 constexpr unsigned char last_sector_bytes_used = 0xff;  // a last link names the last byte in use
-constexpr std::size_t c64_listed_sectors = 18;  // directory sectors 1-18 of track 18
-constexpr std::size_t c64_listed_entries = c64_listed_sectors * dir_entries_per_sector;
 
 std::size_t entry_offset(std::size_t entry)
 {
@@ -86,9 +85,10 @@ int save_dir_d64(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    if (entries > c64_listed_entries)
+    warn_font_not_carried(path);
+    if (entries > listed_entries_most)
         warning(path, "warning: %zu entries run past track 18, a C64 lists only the first %zu\n",
-                entries, c64_listed_entries);
+                entries, listed_entries_most);
     std::fwrite(image.data(), 1, image.size(), out.stream);
     return output_finish(out);
 }

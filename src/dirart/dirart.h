@@ -49,6 +49,8 @@ constexpr std::size_t header_id_offset = 0xa2;         // disk ID, separator, DO
 constexpr std::size_t header_id_bytes = 5;
 constexpr int header_id_column = 16;  // row 0 of a picture holds the ID field after the disk name
 constexpr std::size_t header_after_id_offset = 0xa7;   // $20 $A0 $A0
+constexpr std::size_t disk_id_bytes = 2;                // the ID proper, then separator, DOS type
+constexpr char standard_id_tail[] = " 2A";              // separator and DOS type of a 1541
 
 // Directory sector: eight entries of 32 bytes; entry 0's first two bytes link the sectors.
 constexpr std::size_t dir_entries_per_sector = 8;
@@ -63,17 +65,45 @@ constexpr std::size_t dir_entry_start_track_offset = 3;  // the file's first blo
 constexpr std::size_t dir_entry_start_sector_offset = 4;
 constexpr std::size_t dir_entry_name_offset = 5;         // 16 bytes, padded with $A0
 constexpr std::size_t dir_entry_name_end = 21;           // side sectors, blocks and others follow
+constexpr std::size_t dir_entry_blocks_offset = 30;      // the file's blocks, little-endian
 
 constexpr std::size_t dir_name_bytes = 16;
+constexpr std::size_t dir_sectors = 18;  // track 18, sectors 1-18: all a 1541 lists
+constexpr std::size_t listed_entries_most = dir_sectors * dir_entries_per_sector;
 constexpr unsigned char file_type_empty = 0x00;
 constexpr unsigned char file_type_closed_prg = 0x82;
 constexpr unsigned char shifted_space = 0xa0;  // pads names; never part of a listed name
+
+// A link may name any sector of a 40-track image, as far as the file holds it; bytes after
+// that (error bytes, anything appended) are never read.
+constexpr std::size_t largest_d64_bytes = d64_sector_offset(d64_extended_tracks + 1, 0);
+
+// An image of `tracks` tracks with an error byte for every sector after them.
+constexpr std::size_t d64_error_bytes_image_bytes(int tracks)
+{
+    return d64_sector_offset(tracks + 1, 0) / d64_sector_bytes * (d64_sector_bytes + 1);
+}
+
+// A D64 file as read: `length` bytes of it, up to largest_d64_bytes; zeros after them.
+struct d64_image {
+    std::vector<unsigned char> bytes;  // largest_d64_bytes
+    std::size_t length = 0;
+    std::size_t file_bytes = 0;        // the file's length, up to one byte past the longest image
+};
 
 // --- The operations --------------------------------------------------------------------------
 
 // Reads the header and directory of a D64 image into frame 0, one name per row under the
 // disk name; follows the directory chain from track 18, sector 1.
 [[nodiscard]] int load_dir_d64(const char *path);
+
+// Reads the D64 file at `path`; result_ok or result_cannot_open.
+[[nodiscard]] int read_d64(const char *path, d64_image &image);
+
+// Image offsets of the entries the directory lists, in their order, following the chain from
+// track 18, sector 1 until a link track 0, a link that leaves the image, a sector read before,
+// or the end of the file (each but the first with a warning for `path`).
+std::vector<std::size_t> listed_entries(const char *path, const d64_image &image);
 
 // Replaces every cell of the name columns that cannot stand in a quoted file name with screen
 // code 0, warning once per cell with the base name of `path`. Always returns 0.
@@ -89,6 +119,22 @@ int check_dir(const char *path);
 
 // A new D64 image whose header is row 0 and whose directory entries are the other rows.
 [[nodiscard]] int save_dir_d64(const char *path);
+
+// --save-d64: a complete disk to release: the viewer program of --save-prg (a slideshow of
+// the screens when several are loaded and not merged) as its first file, behind it in the
+// directory the entries of --dirart; names and ID from --diskname, --diskid, --prgname.
+[[nodiscard]] int save_d64(const char *path);
+
+// The settings of the release disk (PETSCII from the typed text; --dirart reads a D64).
+[[nodiscard]] int set_diskname(const char *text);
+[[nodiscard]] int set_diskid(const char *text);
+[[nodiscard]] int set_prgname(const char *text);
+[[nodiscard]] int set_dirart(const char *path);
+
+// The PETSCII byte a C64 name shows for a typed character: letters of either case as the upper
+// case set shows them, digits, space and punctuation as themselves; -1 for any other character
+// and for the quote, which would end the name.
+int typed_name_byte(unsigned char c);
 
 // --- Shared by the writers -------------------------------------------------------------------
 

@@ -36,5 +36,9 @@
 // --assembler: 64tass (the default), acme, ca65, kickass or dasm.
 [[nodiscard]] int save_asm(const char *path);
 int set_assembler(const char *name);
+// --asmprefix: the text put before every label and constant of the --save-asm files after it
+// (letters, digits and _, from a letter; empty for none), so that the sources of several
+// pictures go into one program.
+int set_asmprefix(const char *prefix);
 // The name of dialect i, in the order of the usage text; nullptr past the last.
 const char *assembler_name(std::size_t i);

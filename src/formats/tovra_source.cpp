@@ -267,6 +267,7 @@ int save_tovra(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     std::fprintf(out.stream, "unsigned char frame0000[]={// border,bg,chars,colors\n%d,%d,\n",
                  bordercolor, bgcolor);
     const std::size_t cells =

@@ -18,7 +18,8 @@
 // count writes the same bytes.
 [[nodiscard]] int save_gif_threads(const char *path, int threads);
 
-// The cores this process may run on, at least 1.
+// The cores this process may run on, at least 1, and no more than --threads allows: the threads
+// of the GIF export and the best fit.
 int gif_cores();
 
 // How much of the store one picture save draws, and the picture it draws it in, after every
@@ -118,6 +119,7 @@ struct gif_image_head {
     int disposal;               // gif_no_disposal or gif_do_not_dispose
     int transparent;            // the index that leaves the pixel below showing; -1 for none
     int code_size;              // LZW minimum code size, 2 ... 8
+    bool interlaced = false;    // rows coded in the four passes of an interlaced image
 };
 // Appends the graphic control block, the image descriptor and the code size byte.
 void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head);

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/store.h"
 #include "gif/gif_fast.h"
 
 namespace {
@@ -79,11 +80,13 @@ void run_workers(int workers, int count, const std::function<void(int worker, in
 
 int gif_cores()
 {
+    int cores = 1;
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
+        cores = CPU_COUNT(&set);
+    else if (std::thread::hardware_concurrency() > 0)
+        cores = static_cast<int>(std::thread::hardware_concurrency());
+    return maxthreads > 0 && maxthreads < cores ? maxthreads : cores;
 }
 
 void gif_frames_parallel(GifWriter &writer, const gif_extent &extent, int threads)

@@ -208,7 +208,6 @@ int save_gif_threads(const char *path, int threads)
     GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);
     if (writer.file.stream == nullptr)
         return result_cannot_open;
-    warn_frames_not_merged(path);
     if (threads > 0) {
         gif_frames_parallel(writer, extent, threads);
         return gif_end(writer);

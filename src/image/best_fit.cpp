@@ -41,18 +41,18 @@ long long choose_layout(const fit_target &target, const std::vector<cell_choice>
         for (int s = 0; s < charsets; s++)
             for (int k = 0; k < c64_colors; k++)
                 totals[s][k] += choice.error[s][k];
-    set = 0;
-    background = 0;
+    // The least total among the sets and backgrounds the target leaves open.
+    set = target.charset >= 0 ? target.charset : 0;
+    background = target.background >= 0 ? target.background : 0;
     for (int s = 0; s < charsets; s++)
-        for (int k = 0; k < c64_colors; k++)
-            if (totals[s][k] < totals[set][background]) {
+        for (int k = 0; k < c64_colors; k++) {
+            const bool open = (target.charset < 0 || s == target.charset) &&
+                              (target.background < 0 || k == target.background);
+            if (open && totals[s][k] < totals[set][background]) {
                 set = s;
                 background = k;
             }
-    if (target.charset >= 0 && target.background >= 0) {
-        set = target.charset;
-        background = target.background;
-    }
+        }
     return totals[set][background];
 }
 

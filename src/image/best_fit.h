@@ -30,8 +30,9 @@ struct fitted_screen {
 struct fit_request {
     fit_method method = fit_methods[0].method;
     const unsigned char (*palette)[3] = palettes[measured_palette].rgb;
-    // Both 0 or more: the screen's set and background are these, not chosen (the later frames
-    // of an animation keep the first frame's, so that what stays still stays the same).
+    // 0 or more: the screen's set or background is this, not chosen (the later frames of an
+    // animation keep the first frame's, so that what stays still stays the same; --background
+    // fixes the background).
     int charset = -1;
     int background = -1;
     // Fill the screen, cutting the picture's longer side evenly, instead of showing all of it.

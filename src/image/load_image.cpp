@@ -75,6 +75,7 @@ void add_frame(loaded_frames &loaded, const picture &frame)
         return;
     }
     fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
+    request.background = heldbackground;
     request.crop = fitcrop;
     if (loaded.frames > 0) {  // the store has one set, background and font for all frames
         request.charset = loaded.layout.charset;

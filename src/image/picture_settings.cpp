@@ -34,17 +34,19 @@ int set_scale(const char *number)
 
 int set_palette(const char *name)
 {
-    if (choose_by_name("palette", name, palette_count,
-                       [](std::size_t i) { return palettes[i].name; }, paletteindex))
-        fitpaletteindex = paletteindex;
+    if (!choose_by_name("palette", name, palette_count,
+                        [](std::size_t i) { return palettes[i].name; }, paletteindex))
+        return result_reported;
+    fitpaletteindex = paletteindex;
     return result_ok;
 }
 
 int set_fit(const char *name)
 {
-    choose_by_name("fit", name, static_cast<std::size_t>(fit_method_count),
-                   [](std::size_t i) { return fit_methods[i].name; }, fitmethodindex);
-    return result_ok;
+    return choose_by_name("fit", name, static_cast<std::size_t>(fit_method_count),
+                          [](std::size_t i) { return fit_methods[i].name; }, fitmethodindex)
+               ? result_ok
+               : result_reported;
 }
 
 int set_crop(const char *)

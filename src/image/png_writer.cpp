@@ -116,9 +116,6 @@ int save_png(const char *path)
     const gif_extent extent = picture_extent(path, png_format);
     if (!picture_drawable(path, extent))
         return result_reported;
-    if (animframes > 1)
-        warning(path, "warning: animation of %d frames, only frame 0 saved (a gif keeps them all)\n",
-                animframes);
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;

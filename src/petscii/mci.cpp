@@ -1,5 +1,7 @@
 #include "petscii/mci.h"
 
+#include <cstring>
+
 namespace {
 
 bool digit(unsigned char byte)
@@ -52,4 +54,27 @@ int mci_finish(mci_reader &r, unsigned char shown[mci_shown_max])
         shown[i] = r.held[i];
     r.count = 0;
     return sent;
+}
+
+unsigned long long mci_count(mci_reader &r, const unsigned char *bytes, std::size_t count)
+{
+    unsigned long long commands = 0;
+    unsigned char shown[mci_shown_max];
+    std::size_t i = 0;
+    while (i < count) {
+        if (r.count == 0) {  // no command begun: on to the next pound sign
+            const void *next = std::memchr(bytes + i, mci_command, count - i);
+            if (next == nullptr)
+                break;
+            i = static_cast<std::size_t>(static_cast<const unsigned char *>(next) - bytes);
+        }
+        const int before = r.count;
+        int pause_ms;
+        const int sent = mci_read(r, bytes[i++], shown, &pause_ms);
+        // A command is carried out when a byte completes it: N after the pound sign, or a
+        // digit after S. A pound sign and S alone is not one yet.
+        if (pause_ms != mci_no_pause || (before == 1 && r.count == 0 && sent == 0))
+            commands++;
+    }
+    return commands;
 }

@@ -3,6 +3,8 @@
 // a digit (a pause); reading a stream as the board sends it drops them and times the pauses.
 #pragma once
 
+#include <cstddef>
+
 constexpr unsigned char mci_command = 92;  // backslash in ASCII, the pound sign in PETSCII
 constexpr unsigned char mci_normal = 78;   // N: back to normal output
 constexpr unsigned char mci_sleep = 83;    // S and a digit: pause
@@ -25,3 +27,8 @@ int mci_read(mci_reader &r, unsigned char byte, unsigned char shown[mci_shown_ma
 
 // At the end of the stream: a command left incomplete is sent on as it stands.
 int mci_finish(mci_reader &r, unsigned char shown[mci_shown_max]);
+
+// How many commands that mci_read carries out (a pound sign and N, or S and a digit) `bytes`
+// hold: a stream full of them comes from a board, to be played with --mci. `r` holds a command
+// begun at the end of the bytes before.
+unsigned long long mci_count(mci_reader &r, const unsigned char *bytes, std::size_t count);

@@ -93,11 +93,11 @@ void seq_shortest_forget_state();
 // inwidth).
 bool seq_shortest_supported(int rows, bool animation);
 // Appends the fewest bytes it finds that make the screen show store rows first ... end - 1, with
-// the cursor at the top-left cell; blank_first_row shows the first of them blank. Frames after
-// the first print only what differs from what the screen shows, in the order of a short tour
-// when `tour` is set. False, with the model unchanged, for a frame it cannot encode.
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
-                        bool tour);
+// the cursor at the top-left cell; blank_first_row shows the first of them blank. Only what
+// differs from what the screen shows is printed, in the order of a short tour where that is
+// shorter than reading order (stills and first frames too). False, with the model unchanged,
+// for a frame it cannot encode.
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row);
 
 // Whether the stream, played through the model of the screen editor as a board shows it (MCI
 // commands left out), draws the store's picture or every frame of its animation and ends with

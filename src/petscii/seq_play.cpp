@@ -23,6 +23,9 @@ constexpr long long store_rows = static_cast<long long>(store_bytes) / screen_co
 constexpr long long store_frames = static_cast<long long>(store_bytes) / editor_cells;
 constexpr int played_bgcolor = 6;       // blue, as after power-on
 constexpr int played_bordercolor = 14;  // light blue
+// A board stream has an MCI command every few hundred bytes at most (a still one at its start);
+// in binary noise a pound sign and N come by chance once in 64 KiB.
+constexpr unsigned long long board_bytes_a_command = 4096;
 
 static_assert(editor_columns == screen_columns);
 
@@ -37,6 +40,8 @@ struct player {
     bool full;                             // the store holds all the frames it can: no byte
                                            // that follows can change them
     mci_reader mci;                        // with --mci: the board's commands, taken out
+    mci_reader mci_seen;                   // without --mci: looks for such commands
+    unsigned long long mci_commands;       // without --mci: the commands seen
     long long pause_frame;                 // the frame shown during the pauses summed, or -1
     long long pause_ms;
     int first_pause_ms;                    // the pause of frame 0, or mci_no_pause
@@ -224,6 +229,8 @@ int play_seq(const char *path)
             break;
         const unsigned long long room = seq_stream_limit - played;
         const std::size_t count = got < room ? got : static_cast<std::size_t>(room);
+        if (usemci == 0)
+            p->mci_commands += mci_count(p->mci_seen, p->buffer, count);
         played += usemci != 0 ? play_from_board(*p, p->buffer, count) : play(*p, p->buffer, count);
         if (p->full) {
             warning(path, "warn: the store is full with %lld frames, the rest from position %llu "
@@ -257,5 +264,7 @@ int play_seq(const char *path)
     if (usemci != 0)
         take_board_pauses(path, *p);
     progress(path, "played %llu bytes: %d frames, %d rows\n", played, numframes, inheight);
+    if (p->mci_commands > 0 && p->mci_commands * board_bytes_a_command >= played)
+        warning(path, "looks like a board stream with MCI commands: add --mci before --play-seq\n");
     return result_ok;
 }

@@ -47,9 +47,9 @@ bool screen_shows(const screen_editor &e, long long first_row, int rows, bool bl
 }
 
 // The MCI command at i, if any: its length.
-std::size_t mci_length(const std::vector<unsigned char> &stream, std::size_t i)
+std::size_t mci_length(const unsigned char *stream, std::size_t size, std::size_t i)
 {
-    if (usemci == 0 || stream[i] != mci_lead || i + 1 >= stream.size())
+    if (stream[i] != mci_lead || i + 1 >= size)
         return 0;
     if (stream[i + 1] == 'N')
         return 2;
@@ -60,7 +60,7 @@ std::size_t mci_length(const std::vector<unsigned char> &stream, std::size_t i)
 
 bool seq_stream_draws_store(const std::vector<unsigned char> &stream, int units)
 {
-    const std::unique_ptr<screen_editor> editor(new screen_editor());
+    const std::unique_ptr<screen_editor> editor(new screen_editor);  // editor_start fills it
     screen_editor &e = *editor;
     editor_start(e);
     const bool animation = animframes != 0;
@@ -74,18 +74,22 @@ bool seq_stream_draws_store(const std::vector<unsigned char> &stream, int units)
     const bool blank_first_row = !animation && clrbeforeseq == 2;
 
     long long frame = -1;
-    for (std::size_t i = 0; i < stream.size(); i++) {
-        const std::size_t command = mci_length(stream, i);
+    // Held here: the editor's calls cannot make the compiler fetch them again.
+    const unsigned char *bytes = stream.data();
+    const std::size_t size = stream.size();
+    const bool mci = usemci != 0;
+    for (std::size_t i = 0; i < size; i++) {
+        const std::size_t command = mci ? mci_length(bytes, size, i) : 0;
         if (command > 0) {
             i += command - 1;
             continue;
         }
-        if (animation && stream[i] == petscii_home && editor_homes(e, stream[i])) {
+        if (animation && bytes[i] == petscii_home && editor_homes(e, bytes[i])) {
             if (frame >= 0 && !screen_shows(e, frame * inheight, inheight, false))
                 return false;
             frame++;
         }
-        editor_print(e, stream[i]);
+        editor_print(e, bytes[i]);
     }
     if (e.quote || e.inserts != 0)
         return false;

@@ -9,20 +9,27 @@
 // The encoder keeps a model of the C64 screen for the whole stream: the glyph and visible
 // colour of every cell, which rows the editor has joined into 80-column logical lines, and the
 // reverse flag and text colour the stream has set (unknown at the start of the stream and after
-// MCI delay commands). A frame is the list of cells that need printing, in reading order for a
-// still and in a short tour for a later animation frame (seq_tour.cpp). A dynamic programme over
+// MCI delay commands). A frame is the list of cells that need printing, in a short tour
+// (seq_tour.cpp) where that comes out shorter than reading order. A dynamic programme over
 // (reverse flag, text colour, quote mode) along that list chooses for every cell which control
 // codes go before it, and for every gap between two cells the cheaper way across: cursor keys,
 // or returns (each goes to the start of the next logical line and turns reverse off) and then
 // cursor keys.
 //
 // Quotes. A quote turns quote mode on; in quote mode printable codes print as ever, a second
-// quote prints and turns it off again, and control codes print as glyphs. So after a quote the
-// cells that follow at once with the same reverse state and colour are printed in quote mode,
-// and quote mode is closed where the stream next needs a control code, by the cheapest that
-// holds there: a quote and a delete (the delete takes the quote back, which leaves the rest of
-// the logical line as it was only when that rest is blank); a quote and cursor left, then the
+// quote prints and turns it off again, and control codes print as their reversed glyphs
+// (seq_modes.h). So after a quote the cells that follow at once are printed in quote mode where
+// they have its colour, and its reverse state or a control code's glyph; cells between them
+// that already show right are printed again as they show, since cursor keys would print as
+// glyphs too. Quote mode is closed where the stream next needs a control code, by the cheapest
+// that holds there: a quote and a delete (the delete takes the quote back, which leaves the rest
+// of the logical line as it was only when that rest is blank); a quote and cursor left, then the
 // cell printed again; a return.
+//
+// Quote mode and inserts on purpose. Where a cell shows the reversed glyph of a control code,
+// the search may open quote mode before it by a quote and a delete, or print it into the space
+// an insert opens (one insert, one code: the next printed code is the insert's), each where
+// the rest of the logical line is blank so that nothing moves.
 //
 // Rules the C64 imposes, each tried on the test machine's real KERNAL:
 //   - Printing into the last column of a row that begins a one-row logical line joins the next
@@ -32,6 +39,9 @@
 //     the logical line that ends on the bottom row. A frame never scrolls. The last cells of
 //     the bottom row are printed one column early and pushed into place by an insert (see
 //     tail_kind), with the cursor left inside the row.
+//   - In quote mode and for each inserted space, control codes print as reversed glyphs in the
+//     text colour whatever the reverse flag; return ends both modes, delete still acts in quote
+//     mode and insert after an insert.
 //   - A picture taller than the screen scrolls: its rows are printed top to bottom, the screen
 //     scrolls as the cursor goes down past the bottom row, and the stream ends with the cursor
 //     on the last row. The scroll takes a joined pair at the top away as one, so the row that
@@ -49,6 +59,7 @@
 
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "petscii/seq_modes.h"
 #include "petscii/seq_tour.h"
 
 namespace {
@@ -174,15 +185,6 @@ int next_line_start(int row)
         model.continues[static_cast<std::size_t>(row) + 1])
         return row + 2;
     return row + 1;
-}
-
-// Last position of the logical line holding the position.
-int line_end(int position)
-{
-    int row = row_of(position);
-    while (row + 1 < model.rows && model.continues[static_cast<std::size_t>(row) + 1])
-        row++;
-    return row * screen_columns + last_column;
 }
 
 // ---- cursor keys ----
@@ -313,14 +315,6 @@ int attribute_cost(int state, const target &t, int *after)
     return cost;
 }
 
-// Whether quote mode may print the cell as it stands: no control code is needed before it.
-bool prints_in_quote_mode(int state, const target &t)
-{
-    if (reverse_of(state) != t.s >> 7 || mci_guard(screentopetscii[t.s]))
-        return false;
-    return looks_blank(t.s) || colour_of(state) == t.colour;
-}
-
 int code_cost(unsigned char s)
 {
     return 1 + (mci_guard(screentopetscii[s]) ? 1 : 0);
@@ -419,16 +413,22 @@ int print_cost(int state, const target &t, int *after)
     return cost + code_cost(t.s);
 }
 
+// The reverse and colour codes that take the state to this reverse flag and colour.
+void put_look(std::vector<unsigned char> &out, int state, int reverse, int colour)
+{
+    if (reverse_of(state) != reverse)
+        out.push_back(reverse ? petscii_reverse_on : petscii_reverse_off);
+    if (colour_of(state) != colour)
+        out.push_back(colortopetscii[colour]);
+}
+
+// The codes attribute_cost counts for the cell (no colour for a blank), and the state after.
 void put_attributes(std::vector<unsigned char> &out, int *state, const target &t)
 {
     const int rev = t.s >> 7;
-    int after = 0;
-    attribute_cost(*state, t, &after);
-    if (reverse_of(*state) != rev)
-        out.push_back(rev ? petscii_reverse_on : petscii_reverse_off);
-    if (colour_of(after) != colour_of(*state))
-        out.push_back(colortopetscii[t.colour]);
-    *state = after;
+    const int colour = looks_blank(t.s) ? colour_of(*state) : t.colour;
+    put_look(out, *state, rev, colour);
+    *state = state_of(rev, colour);
 }
 
 void put_code(std::vector<unsigned char> &out, unsigned char s)
@@ -493,6 +493,39 @@ void put_tail(std::vector<unsigned char> &out, int *state, const target &t)
     put_code(out, m.s);
 }
 
+// The byte that prints the cell in quote mode from the state, or -1 where a control code would
+// be needed before it: its own code where the reverse flag fits, else the control code whose
+// glyph it is.
+int quote_code(int state, const target &t)
+{
+    if (t.tail != no_tail || (!looks_blank(t.s) && colour_of(state) != t.colour))
+        return -1;
+    const unsigned char c = screentopetscii[t.s];
+    if (reverse_of(state) == t.s >> 7 && !mci_guard(c))
+        return c;
+    return quote_mode_code(t.s);
+}
+
+// Last position of the logical line holding the position.
+int line_end(int position)
+{
+    int row = row_of(position);
+    while (row + 1 < model.rows && model.continues[static_cast<std::size_t>(row) + 1])
+        row++;
+    return row * screen_columns + last_column;
+}
+
+// Whether the model shows blanks from `first` to the end of the logical line holding it. Cells
+// glyphor prints blank hold code 32, which is what an insert tests the line's last cell for.
+bool blank_to_line_end(int first)
+{
+    const int end = line_end(first);
+    for (int p = first; p <= end; p++)
+        if (model.glyph[static_cast<std::size_t>(p)] != blank_code)
+            return false;
+    return true;
+}
+
 // ---- closing quote mode ----
 
 // How a state in quote mode, with the cursor at `at`, gets out of it before a control code.
@@ -510,13 +543,7 @@ constexpr int closing_bytes = 2;  // the quote and the delete or cursor left
 // column, where the quote would join the next row or scroll.
 bool quote_delete_holds(int at)
 {
-    if (column_of(at) == last_column || row_of(at) > plan.lowest_row)
-        return false;
-    const int end = line_end(at);
-    for (int p = at; p <= end; p++)
-        if (model.glyph[static_cast<std::size_t>(p)] != blank_code)
-            return false;
-    return true;
+    return column_of(at) != last_column && row_of(at) <= plan.lowest_row && blank_to_line_end(at);
 }
 
 // Whether a quote, cursor left and the cell printed again close quote mode there: the cell
@@ -536,14 +563,28 @@ bool quote_reprint_holds(int at)
     return true;
 }
 
+// The cursor where quote mode may be closed, and whether a quote and a delete hold there: worked
+// out once for all the states that close there, and only where some state is in quote mode
+// (`quoted`).
+struct closing_at {
+    int at;
+    bool deletes;
+};
+
+closing_at closing_place(int at, bool quoted = true)
+{
+    return {at, quoted && quote_delete_holds(at)};
+}
+
 // Bytes of closing quote mode at the position, before the cell at `next` (-1 at the end of the
 // frame), the state after and where the cursor is then; no_path where it does not hold. States
 // with quote mode off stay as they are. Writes the bytes to `out` when it is given.
 // quote_reprint walks on over quotes that look different from the state: each is printed by a
 // quote, cursor left, its attributes and a quote again, which opens quote mode once more.
-int close_quote(int state, int at, int next, closing how, int *after, int *cursor,
+int close_quote(int state, closing_at where, int next, closing how, int *after, int *cursor,
                 std::vector<unsigned char> *out = nullptr)
 {
+    const int at = where.at;
     *after = how == stay_open ? state : closed(state);
     *cursor = at;
     if (how == stay_open)
@@ -562,7 +603,7 @@ int close_quote(int state, int at, int next, closing how, int *after, int *curso
     }
     if (how == quote_delete || how == quote_back) {
         const bool scrolls = column_of(at) == last_column && tail_row(row_of(at));
-        const bool holds = how == quote_delete ? quote_delete_holds(at) : next == at && !scrolls;
+        const bool holds = how == quote_delete ? where.deletes : next == at && !scrolls;
         if (!holds)
             return no_path;
         if (out != nullptr)
@@ -588,7 +629,7 @@ int close_quote(int state, int at, int next, closing how, int *after, int *curso
         *cursor = p + 1;
         if (out != nullptr)
             out->push_back(petscii_quote);
-        if (is_quote(t.s) && prints_in_quote_mode(open, t)) {
+        if (is_quote(t.s) && quote_code(open, t) >= 0) {
             *after = closed(open);
             return cost + 1;
         }
@@ -704,12 +745,74 @@ std::vector<target> cells_to_print()
     return list;
 }
 
+// ---- quote mode and insert mode, opened on purpose ----
+
+constexpr int opening_bytes = 2;    // a quote and a delete
+constexpr int inserting_bytes = 2;  // the insert and the control code
+constexpr int longest_quoted_gap = 8;  // closing and opening again costs less than more
+
+// Where the cell may be printed with its reversed glyph by opening a mode on purpose, on the
+// model as the cells before it leave it.
+//   opens_quote_mode: a quote and a delete open quote mode with the cursor where it was; the
+//     delete pulls the rest of the logical line left, so the cells after it must be blank. Not
+//     in the last column, where the quote would join the next row or scroll.
+//   inserts: an insert opens a space for it; it pushes the rest of the line right, so that must
+//     be blank from the cell on, and not end at the cell, where the insert would join a row.
+struct mode_ways {
+    bool opens_quote_mode = false;
+    bool inserts = false;
+};
+
+mode_ways mode_ways_at(const target &t)
+{
+    mode_ways ways;
+    const bool quoted = quote_mode_code(t.s) >= 0;
+    const bool inserted = inserted_code(t.s) >= 0;
+    if ((!quoted && !inserted) || t.tail != no_tail || column_of(t.position) == last_column ||
+        row_of(t.position) > plan.lowest_row)
+        return ways;
+    if (!blank_to_line_end(t.position + 1))
+        return ways;
+    ways.opens_quote_mode = quoted;
+    ways.inserts = inserted && model.glyph[static_cast<std::size_t>(t.position)] == blank_code;
+    return ways;
+}
+
+// Bytes of going on in quote mode from `from` to the cell at `to` by printing the cells between
+// again as they show (cursor keys would print as glyphs); no_path where one of them cannot be,
+// or they are not on one row.
+int quoted_gap_cost(int state, int from, int to)
+{
+    if (from == to)
+        return 0;
+    if (to < from || to - from > longest_quoted_gap || row_of(from) != row_of(to))
+        return no_path;
+    for (int p = from; p < to; p++) {
+        const target u = target_at(p);
+        if (differs(u) || is_quote(u.s) || quote_code(state, u) < 0)
+            return no_path;
+    }
+    return to - from;
+}
+
+void put_quoted_gap(std::vector<unsigned char> &out, int state, int from, int to)
+{
+    for (int p = from; p < to; p++)
+        out.push_back(static_cast<unsigned char>(quote_code(state, target_at(p))));
+}
+
 // ---- the search ----
+
+// How a cell is printed from a state with quote mode off: with its reverse and colour codes
+// as ever (or quote mode on, where it is on); after a quote and a delete that open quote mode
+// where they stand; into the space an insert opens.
+enum print_kind : unsigned char { print_as_ever = 0, print_opening_quote_mode, print_inserted };
 
 struct step {
     unsigned char from_state;
     unsigned char how;        // closing
     bool by_return;
+    print_kind kind;
 };
 
 // The cheapest cost of each state that has one: bit s % 64 of live[s / 64] marks state s.
@@ -772,43 +875,58 @@ struct search {
 // Kept from one frame to the next, so that each frame does not take fresh memory for it.
 search search_space;
 
+// Lowers the cost of the state after cell j, noting how it came.
+void offer(search &run, std::size_t j, state_costs &next, int after, int total, const step &how)
+{
+    if (lower(next, after, total))
+        run.steps[j][static_cast<std::size_t>(after)] = how;
+}
+
 // One transition: from state s, costing `so_far`, with the cursor at `at`, closed as `how`,
 // across the gap to t.
-void relax(search &run, std::size_t j, int s, int so_far, int at, closing how, const target &t,
-           state_costs &next)
+void relax(search &run, std::size_t j, int s, int so_far, closing_at where, closing how, const target &t,
+           const mode_ways &modes, state_costs &next)
 {
-    int open = 0;
+    const int at = where.at;
+    int open = s;
     int from = at;
-    const int close = close_quote(s, at, t.position, how, &open, &from);
+    const int close = how == stay_open ? 0 : close_quote(s, where, t.position, how, &open, &from);
     if (close >= no_path)
         return;
     const gap g = gap_from(run.gaps[j], at, from, t.position);
+    const unsigned char state = static_cast<unsigned char>(s);
+    const unsigned char closing_used = static_cast<unsigned char>(how);
     for (int way = 0; way < 2; way++) {
-        const int path = way == 0 ? g.move.cost : g.by_return;
+        int path = way == 0 ? g.move.cost : g.by_return;
         const int entry = way == 0 ? open : state_of(0, colour_of(open));
-        // Quote mode still on: only the very next cell, or a return.
-        if (way == 0 && quote_of(entry) && from != t.position)
+        const step came = {state, closing_used, way == 1, print_as_ever};
+        if (quote_of(entry)) {
+            // Quote mode still on: the cells up to t printed as they show, or a return.
+            if (quote_code(entry, t) < 0)
+                continue;
+            if (way == 0)
+                path = quoted_gap_cost(entry, from, t.position);
+            if (path < no_path)
+                offer(run, j, next, is_quote(t.s) ? closed(entry) : entry, so_far + close + path + 1, came);
             continue;
+        }
         if (path >= no_path)
             continue;
+        const int before = so_far + close + path;
         int after = 0;
-        int cost;
-        if (quote_of(entry)) {
-            if (t.tail != no_tail || !prints_in_quote_mode(entry, t))
-                continue;
-            cost = code_cost(t.s);
-            after = is_quote(t.s) ? closed(entry) : entry;
-        } else {
-            cost = print_cost(entry, t, &after);
-        }
-        if (cost >= no_path)
-            continue;
-        const int total = so_far + close + path + cost;
-        if (lower(next, after, total)) {
-            run.steps[j][static_cast<std::size_t>(after)] = {static_cast<unsigned char>(s),
-                                                             static_cast<unsigned char>(how),
-                                                             way == 1};
-        }
+        const int cost = print_cost(entry, t, &after);
+        if (cost < no_path)
+            offer(run, j, next, after, before + cost, came);
+        const int recolour = colour_of(entry) != t.colour ? 1 : 0;
+        // Quote mode opened with reverse off, where it prints both the cells not reversed and the
+        // reversed glyphs; with reverse on it prints nothing that reverse on alone does not.
+        if (modes.opens_quote_mode)
+            offer(run, j, next, state_of(0, t.colour, 1),
+                  before + (reverse_of(entry) != 0 ? 1 : 0) + recolour + opening_bytes + 1,
+                  {state, closing_used, way == 1, print_opening_quote_mode});
+        if (modes.inserts)
+            offer(run, j, next, state_of(reverse_of(entry), t.colour), before + recolour + inserting_bytes,
+                  {state, closing_used, way == 1, print_inserted});
     }
 }
 
@@ -817,10 +935,11 @@ void relax(search &run, std::size_t j, int s, int so_far, int at, closing how, c
 int ending_cost(int state, int at, bool last, closing *how)
 {
     int best = no_path;
+    const closing_at where = closing_place(at, quote_of(state));
     for (int h = 0; h < closing_kinds; h++) {
         int after = 0;
         int from = at;
-        const int close = close_quote(state, at, -1, static_cast<closing>(h), &after, &from);
+        const int close = close_quote(state, where, -1, static_cast<closing>(h), &after, &from);
         if (close >= no_path || quote_of(after))
             continue;
         const int down = plan.tall && last ? plan.lowest_row - row_of(from) : 0;
@@ -862,11 +981,14 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         run.gaps[j][0] = gap_between(at, t.position, quoted);
         if (quoted)
             run.gaps[j][1] = gap_between(at + 1, t.position);
+        const mode_ways modes = mode_ways_at(t);
+        const closing_at where = closing_place(at, quoted);
         each_state(now, [&](int s) {
-            const int closings = quote_of(s) ? closing_kinds : 1;
+            // A return between cells is a way across the gap, not a closing.
+            const int closings = quote_of(s) ? quote_return : 1;
             for (int how = 0; how < closings; how++)
-                relax(run, j, s, now.cost[static_cast<std::size_t>(s)], at, static_cast<closing>(how), t,
-                      next);
+                relax(run, j, s, now.cost[static_cast<std::size_t>(s)], where, static_cast<closing>(how), t,
+                      modes, next);
         });
         show_printed(t);
         at = position_after(t);
@@ -890,33 +1012,58 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
         return false;
     }
     std::vector<step> chosen(list.size());
+    std::vector<int> chosen_after(list.size());
     for (std::size_t j = list.size(); j-- > 0;) {
         chosen[j] = run.steps[j][static_cast<std::size_t>(best)];
+        chosen_after[j] = best;
         best = chosen[j].from_state;
     }
 
-    // Backward pass done: write the bytes along the chosen states, on the model as it was, which
-    // the same cells printed leave as the forward pass did.
+    // Backward pass done: write the bytes along the chosen states. Only the closings of quote
+    // mode ask the model, as the cells before leave it: it is brought up to there from the model
+    // as it was where one comes, and is the forward pass's at the end.
     int state = state_of(before.reverse, before.text_colour);
+    screen_model searched = std::move(model);
     model = std::move(before);
+    std::size_t shown = 0;  // cells of the list the model shows printed
+    const auto show_up_to = [&](std::size_t end) {
+        for (; shown < end; shown++)
+            show_printed(list[shown]);
+    };
     at = *cursor;
     for (std::size_t j = 0; j < list.size(); j++) {
         const target &t = list[j];
         const closing how = static_cast<closing>(chosen[j].how);
         int from = at;
-        close_quote(state, at, t.position, how, &state, &from, &out);
+        if (how != stay_open) {
+            show_up_to(j);
+            close_quote(state, closing_place(at), t.position, how, &state, &from, &out);
+        }
         const gap g = gap_from(run.gaps[j], at, from, t.position);
         if (chosen[j].by_return) {
             out.insert(out.end(), static_cast<std::size_t>(g.returns), petscii_return);
             put_move(out, g.after_returns, t.position, g.on);
             state = state_of(0, colour_of(state));
+        } else if (quote_of(state)) {
+            put_quoted_gap(out, state, from, t.position);
         } else {
             put_move(out, from, t.position, g.move);
         }
+        const int after = chosen_after[j];
         if (quote_of(state)) {
-            put_code(out, t.s);
+            out.push_back(static_cast<unsigned char>(quote_code(state, t)));
             if (is_quote(t.s))
                 state = closed(state);
+        } else if (chosen[j].kind == print_opening_quote_mode) {
+            put_look(out, state, reverse_of(after), t.colour);
+            out.insert(out.end(), {petscii_quote, petscii_delete});
+            out.push_back(static_cast<unsigned char>(quote_code(after, t)));
+            state = after;
+        } else if (chosen[j].kind == print_inserted) {
+            put_look(out, state, reverse_of(state), t.colour);
+            out.push_back(petscii_insert);
+            out.push_back(static_cast<unsigned char>(inserted_code(t.s)));
+            state = after;
         } else if (t.tail != no_tail) {
             put_tail(out, &state, t);
         } else {
@@ -925,11 +1072,14 @@ bool encode_list(const std::vector<target> &list, std::vector<unsigned char> &ou
             if (is_quote(t.s))
                 state += attribute_states;
         }
-        show_printed(t);
         at = position_after(t);
     }
     int from = at;
-    close_quote(state, at, -1, best_how, &state, &from, &out);
+    if (best_how != stay_open) {
+        show_up_to(list.size());
+        close_quote(state, closing_place(at), -1, best_how, &state, &from, &out);
+    }
+    model = std::move(searched);
     if (plan.tall && last) {
         out.insert(out.end(), static_cast<std::size_t>(plan.lowest_row - row_of(from)),
                    petscii_cursor_down);
@@ -1161,8 +1311,7 @@ bool seq_shortest_supported(int rows, bool animation)
     return inwidth == screen_columns && rows >= 0 && (!animation || rows <= screen_rows);
 }
 
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
-                        bool tour)
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row)
 {
     plan.first_cell = static_cast<long long>(first) * screen_columns;
     plan.rows = end - first;
@@ -1174,8 +1323,6 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
     const std::vector<target> list = cells_to_print();
     if (list.empty() && !plan.tall)
         return true;
-    // Frames that change most of the screen are printed in reading order, which is then as good
-    // as a tour and far quicker to find.
     int cursor = 0;
     if (plan.tall) {
         // In parts, so that the search's table stays small for pictures of thousands of rows.
@@ -1188,7 +1335,9 @@ bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, boo
         }
         return true;
     }
-    if (!tour || list.size() < 2 || list.size() > toured_cells)
+    // Frames that change most of the screen are printed in reading order, which is then as good
+    // as a tour and far quicker to find.
+    if (list.size() < 2 || list.size() > toured_cells)
         return encode_list(list, out, &cursor);
     // The tour is a good order but no proven one: unless its prices put it well below reading
     // order, reading order is encoded too and kept where it is not longer.

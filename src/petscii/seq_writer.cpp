@@ -1,6 +1,7 @@
 // The SEQ file and animation writer: frames the encoder's bytes with the character-set switch,
 // optional clear screen, home codes between animation frames and C*Base MCI commands, and puts
 // the SEQ player program in front of the stream for --save-seq-prg.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -22,6 +23,16 @@ using byte_list = std::vector<unsigned char>;
 // The end address follows the image, and the stream follows the end address.
 static_assert(seqviewer_end_address == sizeof seqviewer);
 static_assert(seqviewer_stream == seqviewer_end_address + 2);
+
+// C64 address of a byte at this file offset of the player's file.
+constexpr unsigned player_address(std::size_t offset)
+{
+    return static_cast<unsigned>(player_load_address - 2 + offset);
+}
+constexpr unsigned stream_address = player_address(seqviewer_stream);
+// Where the player has the VIC-II read a font from: the stream runs up to it and goes on behind.
+constexpr unsigned font_address = player_address(seqviewer_font_home);
+static_assert(font_address % font_set_bytes == 0 && font_address > stream_address);
 
 unsigned char case_byte()
 {
@@ -73,7 +84,7 @@ int stored_units(const char *path)
 bool put_rows(byte_list &out, int first, int end, int frame, bool shortest_form)
 {
     if (shortest_form)
-        return seq_shortest_frame(out, first, end, false, frame > 0);
+        return seq_shortest_frame(out, first, end, false);
     save_seq_lines(out, first, end, frame);
     return true;
 }
@@ -94,12 +105,12 @@ bool put_still(byte_list &out, int rows, bool shortest_form)
             save_seq_lines(out, 1, rows, 0);
             return true;
         }
-        if (!seq_shortest_frame(out, 0, first_rows, false, false))
+        if (!seq_shortest_frame(out, 0, first_rows, false))
             return false;
         out.push_back(petscii_clear);
         out.push_back(case_byte());
         seq_shortest_clear();
-        return rows < 2 || seq_shortest_frame(out, 0, rows, true, false);
+        return rows < 2 || seq_shortest_frame(out, 0, rows, true);
     }
     if (clrbeforeseq == 1)
         out.push_back(petscii_clear);
@@ -150,7 +161,23 @@ void put_le16(std::FILE *out, unsigned value)
     std::fputc((value >> 8) & 0xff, out);
 }
 
-void write_player(const char *path, std::FILE *out, std::size_t stream_size)
+// The stream as the player reads it: with a font, the stream runs up to the font's place, the
+// font follows (behind zeros when the stream ends short of it), then the rest of the stream.
+void write_player_stream(std::FILE *out, const byte_list &stream, bool with_font)
+{
+    const std::size_t before =
+        with_font ? std::min<std::size_t>(stream.size(), font_address - stream_address) : stream.size();
+    std::fwrite(stream.data(), 1, before, out);
+    if (!with_font)
+        return;
+    for (unsigned address = stream_address + static_cast<unsigned>(before); address < font_address;
+         address++)
+        std::fputc(0, out);
+    std::fwrite(font.data(), 1, font.size(), out);
+    std::fwrite(stream.data() + before, 1, stream.size() - before, out);
+}
+
+void write_player(const char *path, std::FILE *out, const byte_list &stream)
 {
     unsigned char image[sizeof seqviewer];
     for (std::size_t i = 0; i < sizeof seqviewer; i++)
@@ -162,15 +189,19 @@ void write_player(const char *path, std::FILE *out, std::size_t stream_size)
     image[seqviewer_frame_delay + 1] = (frame_delay >> 8) & 0xff;
     image[seqviewer_init_delay] = init_delay & 0xff;
     image[seqviewer_init_delay + 1] = (init_delay >> 8) & 0xff;
+    const bool with_font = !font_set_is_rom(inchar);
+    image[seqviewer_font_page] = with_font ? font_address >> 8 : 0;
     std::fwrite(image, 1, sizeof image, out);
 
-    const unsigned long long end_address =
-        player_load_address - 2 + seqviewer_stream + static_cast<unsigned long long>(stream_size);
+    unsigned long long end_address = stream_address + static_cast<unsigned long long>(stream.size());
+    if (with_font && end_address > font_address)
+        end_address += font_bytes;  // the part behind the font
     if (end_address > player_read_limit)
         warning(path, "warning: stream of %zu bytes too long for the player: it ends at $%llx, "
                       "the player reads only below $a000\n",
-                stream_size, end_address);
+                stream.size(), end_address);
     put_le16(out, static_cast<unsigned>(end_address));
+    write_player_stream(out, stream, with_font);
 }
 
 }  // namespace
@@ -180,7 +211,6 @@ int save_seq(const char *path, int viewer)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
-    warn_frames_not_merged(path);
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);
@@ -191,9 +221,12 @@ int save_seq(const char *path, int viewer)
     if (shortest && put_stream(prefix, units, true, shorter) && shorter.size() < stream.size())
         stream.swap(shorter);
 
-    if (viewer == 1)
-        write_player(path, out.stream, stream.size());
-    std::fwrite(stream.data(), 1, stream.size(), out.stream);
+    if (viewer == 1) {
+        write_player(path, out.stream, stream);
+    } else {
+        warn_font_not_carried(path);
+        std::fwrite(stream.data(), 1, stream.size(), out.stream);
+    }
     const int result = output_finish(out);
     if (result != result_ok)
         return result;

@@ -42,9 +42,10 @@ const glyphor_picture glyphor_pictures[] = {
     {"welcome.gif", {"--load-tovra", "examples/still.c"}},
     {"directory.gif", {"--load-tovra", "examples/directory.c"}},
     {"frame.gif", {"--load-screen", "examples/frame.scr", "--load-colors", "examples/frame.col"}},
+    {"castle.gif", {"--load-petmate", "examples/castle.petmate"}},
 };
 
-enum class show { run_and_wait, play_to_the_end, list_directory };
+enum class show { run_and_wait, play_to_the_end, list_directory, boot_disk };
 
 struct c64_shot {
     const char *name;
@@ -52,10 +53,21 @@ struct c64_shot {
     show how;
 };
 
+// The README's disk to release, as "program".
+const std::vector<std::string> release_disk = {
+    "--load-tovra", "examples/directory.c", "--save-dir-d64", "directory-art.d64",
+    "--load-tovra", "examples/animation.c", "--framedelay", "3000", "--dirart", "directory-art.d64",
+    "--prgname", "NIGHT", "--save-d64", "program"};
+
 const c64_shot shots[] = {
     {"c64-harbour-tovra.png", {"--load-tovra", "examples/still-upper.c", "--save-tovra-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-viewer.png", {"--load-tovra", "examples/still.c", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-castle-viewer.png", {"--load-petmate", "examples/castle.petmate", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-photo-own-font.png",
+     {"--fit", "font", "--crop", "--load-image", "examples/photo.png", "--save-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-hires.png", {"--load-tovra", "examples/still.c", "--save-ocp-prg", "program"},
      show::run_and_wait},
@@ -64,6 +76,8 @@ const c64_shot shots[] = {
      show::play_to_the_end},
     {"c64-directory.png", {"--load-tovra", "examples/directory.c", "--save-dir-d64", "program"},
      show::list_directory},
+    {"c64-release-listing.png", release_disk, show::list_directory},
+    {"c64-release-slideshow.png", release_disk, show::boot_disk},
 };
 
 // --- the screenshots ------------------------------------------------------------------------
@@ -96,6 +110,11 @@ bool show_on_machine(c64test::Machine &machine, const bytes &file, show how, std
             return true;
         *why = "the SEQ player did not finish the stream";
         return false;
+    case show::boot_disk:
+        machine.load_prg(drive_read_file(file, drive_read_directory(file).entries.at(0)));
+        machine.run_basic_program();
+        machine.run_frames(settle_frames);
+        return true;
     case show::list_directory:
         machine.load_prg(drive_listing(file));
         machine.print({});  // a clear screen, the cursor home

@@ -12,6 +12,20 @@
 // A booted machine, or nullptr with the reason in *why (ROM images missing, boot failed).
 std::unique_ptr<c64test::Machine> booted_machine(std::string *why);
 
+// A booted machine; skipped, with the reason, when the machine cannot boot.
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why;
+        machine = booted_machine(&why);
+        if (!machine)
+            GTEST_SKIP() << why;
+    }
+
+    std::unique_ptr<c64test::Machine> machine;
+};
+
 // A fresh store 40 cells wide and a booted machine to print its streams on; skipped, with the
 // reason, when the machine cannot boot.
 class SeqMachineTest : public StoreTest {

@@ -5,7 +5,10 @@
 ; glyphor patches frame_delay and init_delay, writes the end address into end_address and
 ; appends the stream at stream. The tests watch for home_pause and wait_for_space.
 ;
-;; export: frame_delay init_delay end_address stream home_pause wait_for_space
+; Art in a font of its own: glyphor sets font_page and puts the font's 4 KB at font_home, in the
+; middle of the stream when it is that long; the stream goes on behind the font.
+;
+;; export: frame_delay init_delay font_page font_home end_address stream home_pause wait_for_space
 
                 .include "c64.inc"
 
@@ -31,6 +34,8 @@ petscii_clear   = 147
 petscii_upper   = 142
 space_pressed   = $ef           ; port B with only the space bar (row 7, bit 4) down
 raster_pause    = 50            ; raster lines waited after every byte
+font_home       = $2000         ; in the VIC-II's first bank, its two sets 2 KB apart
+font_pages      = 16
 irq_line        = $f8
 
 solid_pointer   = shape_solid / 64
@@ -43,7 +48,8 @@ hollow_pointer  = shape_hollow / 64
 ; ---- parameters patched by glyphor (only the low bytes are read) ----
 frame_delay     .word 0         ; video frames to wait after every home code; 0 waits 256
 init_delay      .word 0         ; video frames to wait before the stream; 0 waits 256
-                .cerror * != $0812, "parameters moved: ", *
+font_page       .byte 0         ; >font_home with a font behind the player, 0 for the ROM sets
+                .cerror * != $0813, "parameters moved: ", *
                 .fill $0900 - *, 0
 
 ; ---- cursor sprite shapes ----
@@ -79,6 +85,7 @@ start           sei
                 lda #1
                 sta vic_irq_status
                 sta vic_irq_enable
+                jsr use_font
                 cli
 
 show            lda #0
@@ -127,6 +134,7 @@ pause           ldx #raster_pause
                 inc fetch + 1
                 bne +
                 inc fetch + 2
+                jsr past_font
 +               lda fetch + 1
                 cmp end_address
                 lda fetch + 2
@@ -143,6 +151,25 @@ wait_for_space  lda cia1_port_b
                 cmp #space_pressed
                 bne wait_for_space
                 jmp show
+
+; With a font behind the player, the VIC-II reads the glyphs at font_page; the video matrix
+; stays at $0400, where the screen editor prints, and the case codes 14 and 142 switch between
+; the font's two halves as they switch the ROM sets.
+use_font        lda font_page
+                beq +           ; the ROM sets, as the KERNAL set them up
+                lsr a
+                lsr a           ; bits 1-3 of $d018 count the character base in 2 KB
+                ora #video_matrix >> 6
+                sta vic_memory
++               rts
+
+; The stream has reached a new page: at the font's first, it goes on behind the font.
+past_font       lda fetch + 2
+                cmp font_page
+                bne +
+                adc #font_pages - 1     ; carry set by the compare
+                sta fetch + 2
++               rts
 
 ; Moves the sprite over the cursor; both rows of a joined logical line map onto columns 0-39.
 place_cursor    lda cursor_column
@@ -190,7 +217,7 @@ blink           inc blink_counter
                 sta vic_irq_status
                 jmp kernal_irq_exit
 
-                .cerror * > $0b15, "player code runs into the filler: ", *
+                .cerror * > $0c00, "player code runs into the table: ", *
                 .fill $0c00 - *, $ea
 
 ; ---- a table the code never reads: low bytes of row * 40 for rows 0-31, eight times ----
