@@ -16,6 +16,7 @@
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "support/photo.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -415,18 +416,11 @@ TEST(PerceptualFit, SmoothAreasHaveNoLinesOrDashes)
 
 // ---- the font in force ---------------------------------------------------------------------
 
-// A font of the test's own: the ROM sets mirrored left to right (most glyphs change places of
-// their pixels), and with `mark`, every glyph's top left pixel set besides, so that none is
-// blank.
-std::vector<unsigned char> test_font(bool mark)
+// The ROM mirrored (test support), and with `mark` every glyph's top left pixel set besides,
+// so that none is blank.
+bytes test_font(bool mark)
 {
-    std::vector<unsigned char> font(chargen.begin(), chargen.end());
-    for (unsigned char &row : font) {
-        unsigned char mirrored = 0;
-        for (int bit = 0; bit < 8; bit++)
-            mirrored = static_cast<unsigned char>(mirrored | ((row >> bit & 1) << (7 - bit)));
-        row = mirrored;
-    }
+    bytes font = mirrored_rom_font();
     for (std::size_t glyph = 0; mark && glyph < font.size(); glyph += cell_side)
         font[glyph] |= 0x80;
     return font;
@@ -439,7 +433,7 @@ TEST(FitInTheFontInForce, ExactFitIsTheExhaustiveOptimumInThatFont)
 {
     for (bool mark : {false, true}) {
         SCOPED_TRACE(mark ? "no blank glyph" : "mirrored");
-        const std::vector<unsigned char> font = test_font(mark);
+        const bytes font = test_font(mark);
         fit_request request = exact;
         request.glyph_font = font.data();
         for (const picture &source : {photo_like(320, 16), photo_like(8, 200)}) {
