@@ -23,7 +23,28 @@
 namespace {
 
 constexpr int font_codes = 256;
-constexpr int blank_slot = 32;  // the space stays blank: the cells beside the picture use it
+// Glyphs every font has, kept as they are: the space blank (the cells beside the picture use
+// it), the reverse space full, and in the codes of the reverse A to O the even mixes of two
+// colours in every share of sixteenths, the ordered dither of a 4 x 4 Bayer matrix, so that a
+// smooth area has an even pattern to take whatever its share.
+constexpr int blank_slot = 32, full_slot = 160, first_dither_slot = 129, dither_levels = 15;
+constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+glyph_rows dither_glyph(int level)
+{
+    glyph_rows rows{};
+    for (int y = 0; y < glyph_side; y++)
+        for (int x = 0; x < glyph_side; x++)
+            if (bayer[y % 4][x % 4] < level)
+                rows[static_cast<std::size_t>(y)] |= static_cast<unsigned char>(0x80 >> x);
+    return rows;
+}
+
+bool kept_slot(int slot)
+{
+    return slot == blank_slot || slot == full_slot ||
+           (slot >= first_dither_slot && slot < first_dither_slot + dither_levels);
+}
 constexpr int turns = 8;
 constexpr int improving_passes = 4;
 
@@ -228,9 +249,14 @@ fitted_screen fit_font_screen(const fit_target &target, int threads)
     // The font starts as the ROM set of the start, its codes the start uses kept in place.
     font_glyphs glyphs;
     std::vector<bool> free(font_codes, true);
-    for (int code = 0; code < font_codes; code++)
+    for (int code = 0; code < font_codes; code++) {
         glyphs[static_cast<std::size_t>(code)] = glyph_at(chargen.data(), set, code);
-    free[blank_slot] = false;
+        free[static_cast<std::size_t>(code)] = !kept_slot(code);
+    }
+    glyphs[blank_slot] = glyph_rows{};
+    glyphs[full_slot].fill(0xff);
+    for (int level = 1; level <= dither_levels; level++)
+        glyphs[static_cast<std::size_t>(first_dither_slot + level - 1)] = dither_glyph(level);
     std::vector<fit_cost> cost(static_cast<std::size_t>(cells));
     for (int cell = 0; cell < cells; cell++) {
         const cell_choice &choice = choices[static_cast<std::size_t>(cell)];
@@ -257,7 +283,7 @@ fitted_screen fit_font_screen(const fit_target &target, int threads)
         }
         share_out(threads, font_codes, [&](int slot) {
             const std::vector<int> &mine = members[static_cast<std::size_t>(slot)];
-            if (slot == blank_slot || mine.empty())
+            if (kept_slot(slot) || mine.empty())
                 return;
             std::vector<pair_model> pairs;
             pairs.reserve(mine.size());
@@ -271,12 +297,13 @@ fitted_screen fit_font_screen(const fit_target &target, int threads)
             glyphs[static_cast<std::size_t>(slot)] =
                 improve(glyphs[static_cast<std::size_t>(slot)], pairs, total);
         });
-        // A glyph no cell took, one drawn by an earlier code, or a second blank is free again.
+        // A glyph no cell took, one drawn by an earlier code, or a second blank is free again
+        // (unless it is one of the glyphs kept).
         for (int slot = 0; slot < font_codes; slot++) {
             const glyph_rows &rows = glyphs[static_cast<std::size_t>(slot)];
             const bool twice = std::find(glyphs.begin(), glyphs.begin() + slot, rows) != glyphs.begin() + slot;
             free[static_cast<std::size_t>(slot)] =
-                slot != blank_slot &&
+                !kept_slot(slot) &&
                 (members[static_cast<std::size_t>(slot)].empty() || twice || rows == glyph_rows{});
         }
         fill_free(glyphs, free, own, cost);

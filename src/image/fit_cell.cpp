@@ -24,7 +24,7 @@ struct charge_weights {
     double mix, detail;
 };
 constexpr charge_weights perceptual_weights{0.0625, 0.13};
-constexpr charge_weights font_weights{0.2, 1.0};
+constexpr charge_weights font_weights{0.12, 2.0};
 constexpr double smooth_detail = 10;
 // How much a detail of colour, rather than of lightness, counts: the eye blurs colour far
 // more than lightness, so that a fine pattern of two hues reads as their mix.
