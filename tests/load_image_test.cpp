@@ -351,13 +351,13 @@ bytes cube_gif(const std::vector<picture> &frames)
 // its neighbours up to two cells away.
 TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
 {
-    constexpr int quarter_columns = 20, quarter_rows = 13;
+    constexpr int quarter_columns = 20, quarter_rows = 9, rows = 18;
     const unsigned char checkers[][2][3] = {{{0, 0, 0}, {255, 255, 255}},
                                             {{0, 0, 255}, {255, 0, 0}},
                                             {{0, 255, 0}, {255, 255, 0}}};
     std::vector<picture> frames;
     for (const auto &checker : checkers) {
-        picture frame = photo_like(320, 200);
+        picture frame = photo_like(320, rows * 8);
         for (int y = 0; y < quarter_rows * 8; y++)
             for (int x = 0; x < quarter_columns * 8; x++) {
                 const unsigned char *rgb = checker[(x / 2 + y / 2) % 2];
@@ -379,10 +379,10 @@ TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
         EXPECT_EQ(result.out.find("font of its own") != std::string::npos, own_font) << result.out;
         const int margin = own_font ? 2 : 0;
         for (int frame = 1; frame < numframes; frame++)
-            for (int cell = 0; cell < 1000; cell++) {
+            for (int cell = 0; cell < rows * 40; cell++) {
                 if (cell / 40 < quarter_rows + margin && cell % 40 < quarter_columns + margin)
                     continue;
-                const std::size_t at = static_cast<std::size_t>(frame) * 1000 + cell;
+                const std::size_t at = static_cast<std::size_t>(frame) * rows * 40 + cell;
                 ASSERT_EQ(screen[at], screen[cell]) << "frame " << frame << " cell " << cell;
                 ASSERT_EQ(colors[at] & 15, colors[cell] & 15) << "frame " << frame << " cell " << cell;
             }
