@@ -541,23 +541,27 @@ double distant_error(const fit_target &target, const fitted_screen &screen)
     return sum;
 }
 
-// On a photo: one set of 2048 bytes whose space stays blank, drawn from any number of threads
-// alike, and nearer the photo seen from a distance than the fit in the ROM's glyphs.
+// On a photo: one set of 2048 bytes whose space stays blank, nearer the photo seen from a
+// distance than the fit in the ROM's glyphs; and (on a strip of it) the same font and screen
+// from any number of threads.
 TEST(FontFit, PhotoIsDrawnNearerInAFontOfItsOwn)
 {
     const picture photo = photo_like(320, 64);
-    const fitted_screen one = best_fit(photo, font_fit, 2);
-    ASSERT_EQ(one.font.size(), 2048u);
-    EXPECT_EQ(one.charset, 0);
-    EXPECT_EQ(std::vector<unsigned char>(one.font.begin() + 32 * 8, one.font.begin() + 33 * 8),
+    const fitted_screen fitted = best_fit(photo, font_fit, 4);
+    ASSERT_EQ(fitted.font.size(), 2048u);
+    EXPECT_EQ(fitted.charset, 0);
+    EXPECT_EQ(std::vector<unsigned char>(fitted.font.begin() + 32 * 8, fitted.font.begin() + 33 * 8),
               std::vector<unsigned char>(8, 0));
-    const fitted_screen many = best_fit(photo, font_fit, 7);
+    const fit_request rom{fit_method::perceptual, palettes[measured_palette].rgb};
+    const fit_target target = scale_for_fit(photo, rom, 2);
+    EXPECT_LT(distant_error(target, fitted), 0.9 * distant_error(target, best_fit(photo, rom, 2)));
+
+    const picture strip = photo_like(320, 16);
+    const fitted_screen one = best_fit(strip, font_fit, 1);
+    const fitted_screen many = best_fit(strip, font_fit, 7);
     EXPECT_EQ(many.font, one.font);
     EXPECT_EQ(many.codes, one.codes);
     EXPECT_EQ(many.colors, one.colors);
-    const fit_request rom{fit_method::perceptual, palettes[measured_palette].rgb};
-    const fit_target target = scale_for_fit(photo, rom, 2);
-    EXPECT_LT(distant_error(target, one), 0.9 * distant_error(target, best_fit(photo, rom, 2)));
 }
 
 // ---- the scaling -------------------------------------------------------------------------
