@@ -16,6 +16,7 @@
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "support/photo.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -34,9 +35,15 @@ picture uniform(int width, int height, const unsigned char (&rgb)[3])
 
 // ---- the exhaustive search ---------------------------------------------------------------
 
-bool glyph_pixel(int set, int code, int x, int y)
+bool glyph_bit(const unsigned char *font, int set, int code, int x, int y)
 {
-    return chargen[static_cast<std::size_t>(set * 2048 + code * 8 + y)] >> (7 - x) & 1;
+    return font[static_cast<std::size_t>(set * 2048 + code * 8 + y)] >> (7 - x) & 1;
+}
+
+// Of the target's font.
+bool glyph_pixel(const fit_target &target, int set, int code, int x, int y)
+{
+    return glyph_bit(target.glyph_font, set, code, x, y);
 }
 
 // What drawing `code` in `colour` on `background` costs in cell (row, column) of the target.
@@ -48,7 +55,7 @@ long long cell_cost(const fit_target &target, int cell, int set, int code, int c
     long long sum = 0;
     for (int y = 0; y < cell_side; y++)
         for (int x = 0; x < cell_side; x++) {
-            const int drawn = glyph_pixel(set, code, x, y) ? colour : background;
+            const int drawn = glyph_pixel(target, set, code, x, y) ? colour : background;
             sum += target.costs[((top + y) * width + left + x) * colours + drawn];
         }
     return sum;
@@ -86,7 +93,8 @@ exhaustive_result exhaustive_search(const fit_target &target)
                     for (int x = 0; x < cell_side; x++) {
                         const std::int32_t *cost =
                             &target.costs[((top + y) * width + left + x) * colours];
-                        long long *sums = glyph_pixel(set, code, x, y) ? set_pixels : clear_pixels;
+                        long long *sums =
+                            glyph_pixel(target, set, code, x, y) ? set_pixels : clear_pixels;
                         for (int k = 0; k < colours; k++)
                             sums[k] += cost[k];
                     }
@@ -100,10 +108,10 @@ exhaustive_result exhaustive_search(const fit_target &target)
     return result;
 }
 
-bool blank_glyph(int set, int code)
+bool blank_glyph(const fit_target &target, int set, int code)
 {
     for (int y = 0; y < cell_side; y++)
-        if (chargen[static_cast<std::size_t>(set * 2048 + code * 8 + y)] != 0)
+        if (target.glyph_font[static_cast<std::size_t>(set * 2048 + code * 8 + y)] != 0)
             return false;
     return true;
 }
@@ -143,7 +151,7 @@ void expect_optimal(const fit_target &target, const fitted_screen &screen)
                 EXPECT_EQ(cell_cost(target, cell, set, code, colour, background),
                           best.least[set][background][static_cast<std::size_t>(cell)]);
             }
-            if (blank_glyph(set, code)) {
+            if (blank_glyph(target, set, code)) {
                 EXPECT_EQ(colour, left_colour);
             }
             left_colour = colour;
@@ -243,15 +251,17 @@ TEST(BestFit, PictureWithoutPixelsGivesNoRows)
 
 // ---- the perceptual fit ------------------------------------------------------------------
 
-// The colour index of every pixel the screen draws, 320 x 8 rows.
+// The colour index of every pixel the screen draws, 320 x 8 rows, in the ROM font or the one
+// the fit made.
 std::vector<int> drawn_indices(const fitted_screen &screen)
 {
+    const unsigned char *font = screen.font.empty() ? chargen.data() : screen.font.data();
     std::vector<int> drawn;
     for (int y = 0; y < screen.rows * cell_side; y++)
         for (int x = 0; x < 40 * cell_side; x++) {
             const std::size_t cell = static_cast<std::size_t>(y / cell_side) * 40 + x / cell_side;
             const bool set =
-                glyph_pixel(screen.charset, screen.codes[cell], x % cell_side, y % cell_side);
+                glyph_bit(font, screen.charset, screen.codes[cell], x % cell_side, y % cell_side);
             drawn.push_back(set ? screen.colors[cell] & 15 : screen.background);
         }
     return drawn;
@@ -316,7 +326,7 @@ TEST(PerceptualFit, AreaOfOnePaletteColourComesBackInThatColour)
     for (const fit_request &request : perceptual_requests)
         for (int k = 0; k < colours; k++) {
             SCOPED_TRACE(k);
-            const fitted_screen screen = best_fit(uniform(64, 40, request.palette[k]), request, 2);
+            const fitted_screen screen = best_fit(uniform(320, 16, request.palette[k]), request, 2);
             const std::vector<int> drawn = drawn_indices(screen);
             EXPECT_EQ(std::count(drawn.begin(), drawn.end(), k), static_cast<long>(drawn.size()));
         }
@@ -327,14 +337,26 @@ struct look_case {
     picture (*source)();
     double least, most;  // the screen's colourfulness over the picture's; a grey picture's
                          // screen has most 0: its own colourfulness stays under 8
+    bool saturated_too;  // also in glyphor's own palette
 };
 
+picture muted_gradient()
+{
+    return gradient({96, 112, 150}, {176, 146, 112});
+}
+
+picture grey_gradient()
+{
+    return gradient({20, 20, 20}, {230, 230, 230});
+}
+
 const look_case look_cases[] = {
-    {"PhotoLike", [] { return photo_like(320, 200); }, 0.6, 1.6},
+    {"PhotoLike", [] { return photo_like(320, 200); }, 0.6, 1.6, true},
     // A muted blue fading into a tan: the colours of a hazy sky and sand, nearer greys than
-    // any palette colour, must not come back grey.
-    {"MutedGradient", [] { return gradient({96, 112, 150}, {176, 146, 112}); }, 0.6, 1.6},
-    {"GreyGradient", [] { return gradient({20, 20, 20}, {230, 230, 230}); }, 0, 0},
+    // any palette colour, must not come back grey. (In glyphor's far more saturated palette
+    // they do: the nearest mixes of its colours are lines across the sky.)
+    {"MutedGradient", muted_gradient, 0.6, 1.6, false},
+    {"GreyGradient", grey_gradient, 0, 0, true},
 };
 
 // Each picture in each palette keeps about its colourfulness (a grey one stays grey), and
@@ -343,6 +365,8 @@ TEST(PerceptualFit, KeepsTheColourfulnessAndDrawsNoLetters)
 {
     for (const look_case &c : look_cases)
         for (const fit_request &request : perceptual_requests) {
+            if (request.palette == cbmcolors && !c.saturated_too)
+                continue;
             SCOPED_TRACE(std::string(c.name) +
                          (request.palette == cbmcolors ? " glyphor" : " colodore"));
             const picture source = c.source();
@@ -362,6 +386,184 @@ TEST(PerceptualFit, KeepsTheColourfulnessAndDrawsNoLetters)
         }
 }
 
+// Whether a glyph is a line or a dash: its pixels all lie within three rows or three columns.
+bool line_or_dash(const unsigned char *font, int set, int code)
+{
+    int rows = 0, columns = 0;
+    for (int y = 0; y < cell_side; y++)
+        for (int x = 0; x < cell_side; x++)
+            if (glyph_bit(font, set, code, x, y)) {
+                rows |= 1 << y;
+                columns |= 1 << x;
+            }
+    return rows != 0 && (__builtin_popcount(rows) <= 3 || __builtin_popcount(columns) <= 3);
+}
+
+// A smooth sky or wall is drawn with flat cells, even mixes and the shapes between them, not
+// with lines and dashes across it: in at most 1 % of its cells.
+TEST(PerceptualFit, SmoothAreasHaveNoLinesOrDashes)
+{
+    for (picture (*source)() : {muted_gradient, grey_gradient})
+        for (const fit_request &request : perceptual_requests) {
+            const fitted_screen screen = best_fit(source(), request, 3);
+            const long lines = std::count_if(screen.codes.begin(), screen.codes.end(), [&](int code) {
+                return line_or_dash(chargen.data(), screen.charset, code);
+            });
+            EXPECT_LE(lines, static_cast<long>(screen.codes.size()) / 100)
+                << (request.palette == cbmcolors ? "glyphor" : "colodore");
+        }
+}
+
+// ---- the font in force ---------------------------------------------------------------------
+
+// The ROM mirrored (test support), and with `mark` every glyph's top left pixel set besides,
+// so that none is blank.
+bytes test_font(bool mark)
+{
+    bytes font = mirrored_rom_font();
+    for (std::size_t glyph = 0; mark && glyph < font.size(); glyph += cell_side)
+        font[glyph] |= 0x80;
+    return font;
+}
+
+// A fit after a font is loaded draws with its glyphs: the exact fit is the exhaustive optimum
+// over them, and with no blank glyph at all, the cells beside the picture are still drawn in
+// the background colour.
+TEST(FitInTheFontInForce, ExactFitIsTheExhaustiveOptimumInThatFont)
+{
+    for (bool mark : {false, true}) {
+        SCOPED_TRACE(mark ? "no blank glyph" : "mirrored");
+        const bytes font = test_font(mark);
+        fit_request request = exact;
+        request.glyph_font = font.data();
+        for (const picture &source : {photo_like(320, 16), photo_like(8, 200)}) {
+            const fit_target target = scale_for_fit(source, request, 1);
+            const fitted_screen screen = best_fit(source, request, 3);
+            if (!mark) {
+                expect_optimal(target, screen);
+                continue;
+            }
+            // Every cell costs its least, and the cells beside the picture show the background.
+            const exhaustive_result best = exhaustive_search(target);
+            EXPECT_EQ(screen.error * fit_cost_units,
+                      static_cast<double>(best.total(screen.charset, screen.background)));
+            for (int r = 0; r < screen.rows; r++)
+                for (int c = 0; c < 40; c++)
+                    if (c < target.first_column || c >= target.first_column + target.columns) {
+                        EXPECT_EQ(screen.colors[static_cast<std::size_t>(r) * 40 + c] & 15,
+                                  screen.background);
+                    }
+        }
+    }
+}
+
+// The perceptual fit leaves out the ROM's letters, digits and punctuation by their shapes,
+// wherever a font puts them: here the checkerboard takes the place of the A, and the A that of
+// the checkerboard.
+TEST(FitInTheFontInForce, PerceptualFitLeavesOutLetterShapesWhereverTheyAre)
+{
+    std::vector<unsigned char> font(chargen.begin(), chargen.end());
+    for (int y = 0; y < cell_side; y++)
+        std::swap(font[static_cast<std::size_t>(1 * cell_side + y)],
+                  font[static_cast<std::size_t>(102 * cell_side + y)]);
+    picture checker{320, 16, {}};  // the ROM checkerboard in two palette colours
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 320; x++) {
+            const unsigned char *rgb = palettes[measured_palette].rgb[glyph_bit(chargen.data(), 0, 102, x % 8, y % 8) ? 7 : 6];
+            checker.rgb.insert(checker.rgb.end(), rgb, rgb + 3);
+        }
+    fit_request request{fit_method::perceptual, palettes[measured_palette].rgb};
+    request.glyph_font = font.data();
+    const fitted_screen screen = best_fit(checker, request, 2);
+    EXPECT_EQ(std::count(screen.codes.begin(), screen.codes.end(), 102), 0);
+    EXPECT_GT(std::count(screen.codes.begin(), screen.codes.end(), 1), 0);
+}
+
+// ---- --fit font ----------------------------------------------------------------------------
+
+const fit_request font_fit{fit_method::font, palettes[measured_palette].rgb};
+
+// A picture that is a screen in glyphs of no ROM (sixty drawn at random, in colours of the
+// palette on a blue background) comes back exactly: the font holds its glyphs.
+TEST(FontFit, ScreenInGlyphsOfItsOwnComesBackExactly)
+{
+    constexpr int rows = 3, glyphs = 60;
+    const unsigned char (*palette)[3] = palettes[measured_palette].rgb;
+    unsigned seed = 99;
+    const auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    std::vector<std::array<unsigned char, 8>> drawn(glyphs);
+    for (auto &rows_of : drawn)
+        for (unsigned char &row : rows_of)
+            row = static_cast<unsigned char>(next());
+    picture source{320, rows * 8, {}};
+    std::vector<int> want;
+    std::vector<int> cell_glyph(40 * rows), cell_colour(40 * rows);
+    for (int cell = 0; cell < 40 * rows; cell++) {
+        cell_glyph[static_cast<std::size_t>(cell)] = static_cast<int>(next() % glyphs);
+        cell_colour[static_cast<std::size_t>(cell)] = static_cast<int>(next() % 15) < 6 ? static_cast<int>(next() % 6) : 7 + static_cast<int>(next() % 9);
+    }
+    for (int y = 0; y < rows * 8; y++)
+        for (int x = 0; x < 320; x++) {
+            const int cell = y / 8 * 40 + x / 8;
+            const auto &rows_of = drawn[static_cast<std::size_t>(cell_glyph[static_cast<std::size_t>(cell)])];
+            const int k = rows_of[static_cast<std::size_t>(y % 8)] >> (7 - x % 8) & 1
+                              ? cell_colour[static_cast<std::size_t>(cell)]
+                              : 6;
+            want.push_back(k);
+            source.rgb.insert(source.rgb.end(), palette[k], palette[k] + 3);
+        }
+    const fitted_screen screen = best_fit(source, font_fit, 3);
+    ASSERT_EQ(screen.font.size(), 2048u);
+    EXPECT_EQ(screen.background, 6);
+    EXPECT_EQ(drawn_indices(screen), want);
+    EXPECT_EQ(screen.error, 0);
+}
+
+// How far a screen is from the picture of the target seen from a distance: the sum of Delta
+// E*ab of the averages of every 4 x 4 pixels, in linear light.
+double distant_error(const fit_target &target, const fitted_screen &screen)
+{
+    const std::vector<int> drawn = drawn_indices(screen);
+    const int width = 320, block = 4;
+    double sum = 0;
+    for (int top = 0; top < target.rows * 8; top += block)
+        for (int left = 0; left < width; left += block) {
+            double want[3] = {0, 0, 0}, got[3] = {0, 0, 0};
+            for (int y = top; y < top + block; y++)
+                for (int x = left; x < left + block; x++)
+                    for (int c = 0; c < 3; c++) {
+                        want[c] += target.pixel_linear[static_cast<std::size_t>(y * width + x) * 3 + c] / (block * block);
+                        got[c] += target.palette_linear[drawn[static_cast<std::size_t>(y * width + x)]][c] / (block * block);
+                    }
+            const lab_colour a = lab_of_linear(want), b = lab_of_linear(got);
+            sum += std::sqrt((a.l - b.l) * (a.l - b.l) + (a.a - b.a) * (a.a - b.a) + (a.b - b.b) * (a.b - b.b));
+        }
+    return sum;
+}
+
+// On a photo: one set of 2048 bytes whose space stays blank, nearer the photo seen from a
+// distance than the fit in the ROM's glyphs; and (on a strip of it) the same font and screen
+// from any number of threads.
+TEST(FontFit, PhotoIsDrawnNearerInAFontOfItsOwn)
+{
+    const picture photo = photo_like(320, 64);
+    const fitted_screen fitted = best_fit(photo, font_fit, 4);
+    ASSERT_EQ(fitted.font.size(), 2048u);
+    EXPECT_EQ(fitted.charset, 0);
+    EXPECT_EQ(std::vector<unsigned char>(fitted.font.begin() + 32 * 8, fitted.font.begin() + 33 * 8),
+              std::vector<unsigned char>(8, 0));
+    const fit_request rom{fit_method::perceptual, palettes[measured_palette].rgb};
+    const fit_target target = scale_for_fit(photo, rom, 2);
+    EXPECT_LT(distant_error(target, fitted), 0.9 * distant_error(target, best_fit(photo, rom, 2)));
+
+    const picture strip = photo_like(320, 16);
+    const fitted_screen one = best_fit(strip, font_fit, 1);
+    const fitted_screen many = best_fit(strip, font_fit, 7);
+    EXPECT_EQ(many.font, one.font);
+    EXPECT_EQ(many.codes, one.codes);
+    EXPECT_EQ(many.colors, one.colors);
+}
+
 // ---- the scaling -------------------------------------------------------------------------
 
 struct geometry_case {
@@ -369,8 +571,11 @@ struct geometry_case {
     int rows, columns, first_column;
 };
 
+// Without --crop, as much as the aspect ratio gives; with it, always the whole screen.
 TEST(BestFitScale, FillsTheWidthOrTheHeightKeepingTheAspect)
 {
+    fit_request cropped = exact;
+    cropped.crop = true;
     const geometry_case cases[] = {
         {320, 200, 25, 40, 0},   // a C64 screen
         {192, 108, 23, 40, 0},   // 22.5 rows, rounded up
@@ -389,6 +594,39 @@ TEST(BestFitScale, FillsTheWidthOrTheHeightKeepingTheAspect)
         EXPECT_EQ(target.columns, c.columns);
         EXPECT_EQ(target.first_column, c.first_column);
         EXPECT_EQ(target.costs.size(), static_cast<std::size_t>(c.rows) * c.columns * 64 * 16);
+        const fit_target filled = scale_for_fit(uniform(c.width, c.height, cbmcolors[3]), cropped, 2);
+        EXPECT_EQ(filled.rows, 25);
+        EXPECT_EQ(filled.columns, 40);
+        EXPECT_EQ(filled.first_column, 0);
+        EXPECT_EQ(filled.costs.size(), 1000u * 64 * 16);
+    }
+}
+
+// --crop cuts the longer side evenly: of a picture twice as wide as the screen's aspect, or
+// twice as high, blue in the middle and red in the outer parts that are cut off, only the
+// blue is shown.
+TEST(BestFitScale, CropCutsTheLongerSideEvenly)
+{
+    fit_request cropped = exact;
+    cropped.crop = true;
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 200}, {641, 200}, {320, 400}, {320, 401}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        picture p{size.width, size.height, {}};
+        const bool wide = size.width > size.height;
+        const int along = wide ? size.width : size.height;
+        const int kept = wide ? 320 : 200;  // the screen's share of the longer side
+        for (int y = 0; y < size.height; y++)
+            for (int x = 0; x < size.width; x++) {
+                const int at = wide ? x : y;
+                const bool cut = at < (along - kept) / 2 || at >= (along - kept) / 2 + kept;
+                const unsigned char *rgb = cbmcolors[cut ? 2 : 6];
+                p.rgb.insert(p.rgb.end(), rgb, rgb + 3);
+            }
+        const std::vector<int> drawn = drawn_indices(best_fit(p, cropped, 2));
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 6), 64000);
     }
 }
 

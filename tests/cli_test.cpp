@@ -207,7 +207,7 @@ const cli_case message_cases[] = {
      "mean colodore?\n",
      "a.prg: saved 40x25 screen\n", "a.prg"},
     {"UnknownFitNamesTheNearest", {}, {"--fit", "exakt"}, 255,
-     "error: unknown fit 'exakt' (known: perceptual, exact); did you mean exact?\n", nullptr, nullptr},
+     "error: unknown fit 'exakt' (known: perceptual, exact, font); did you mean exact?\n", nullptr, nullptr},
     {"UnknownAssemblerNamesTheNearest", {}, {"--assembler", "ca56"}, 255,
      "error: unknown assembler 'ca56' (known: 64tass, acme, ca65, kickass, dasm); did you mean "
      "ca65?\n",

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/font.h"
 #include "core/output.h"
 #include "core/palettes.h"
 #include "core/store.h"
@@ -345,16 +346,18 @@ bytes cube_gif(const std::vector<picture> &frames)
 
 // A video turned into a GIF: frames that differ only in their top left quarter, a checker of
 // two colours that would each choose a background of their own. Every cell outside the quarter
-// stays the same in every frame.
+// stays the same in every frame; with --fit font, every frame is drawn in the one font made for
+// the first, which is the font in force after the load, and a cell's colour may follow those of
+// its neighbours up to two cells away.
 TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
 {
-    constexpr int quarter_columns = 20, quarter_rows = 13;
+    constexpr int quarter_columns = 20, quarter_rows = 9, rows = 18;
     const unsigned char checkers[][2][3] = {{{0, 0, 0}, {255, 255, 255}},
                                             {{0, 0, 255}, {255, 0, 0}},
                                             {{0, 255, 0}, {255, 255, 0}}};
     std::vector<picture> frames;
     for (const auto &checker : checkers) {
-        picture frame = photo_like(320, 200);
+        picture frame = photo_like(320, rows * 8);
         for (int y = 0; y < quarter_rows * 8; y++)
             for (int x = 0; x < quarter_columns * 8; x++) {
                 const unsigned char *rgb = checker[(x / 2 + y / 2) % 2];
@@ -364,17 +367,26 @@ TEST_F(LoadImage, StillAreasOfAnAnimatedPictureStayTheSameInEveryFrame)
     }
     temp_dir dir;
     write_file(dir.file("video.gif"), cube_gif(frames));
-    const captured result = load(dir.file("video.gif"));
-    ASSERT_EQ(result.result, result_ok) << result.err;
-    ASSERT_EQ(numframes, 3);
-    for (int frame = 1; frame < numframes; frame++)
-        for (int cell = 0; cell < 1000; cell++) {
-            if (cell / 40 < quarter_rows && cell % 40 < quarter_columns)
-                continue;
-            const std::size_t at = static_cast<std::size_t>(frame) * 1000 + cell;
-            ASSERT_EQ(screen[at], screen[cell]) << "frame " << frame << " cell " << cell;
-            ASSERT_EQ(colors[at] & 15, colors[cell] & 15) << "frame " << frame << " cell " << cell;
-        }
+    for (const char *method : {"perceptual", "font"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(capture([&] { return set_fit(method); }).result, result_ok);
+        font_use_rom();
+        const captured result = load(dir.file("video.gif"));
+        ASSERT_EQ(result.result, result_ok) << result.err;
+        ASSERT_EQ(numframes, 3);
+        const bool own_font = std::string(method) == "font";
+        EXPECT_EQ(fontsize, own_font ? 2048 : 0);
+        EXPECT_EQ(result.out.find("font of its own") != std::string::npos, own_font) << result.out;
+        const int margin = own_font ? 2 : 0;
+        for (int frame = 1; frame < numframes; frame++)
+            for (int cell = 0; cell < rows * 40; cell++) {
+                if (cell / 40 < quarter_rows + margin && cell % 40 < quarter_columns + margin)
+                    continue;
+                const std::size_t at = static_cast<std::size_t>(frame) * rows * 40 + cell;
+                ASSERT_EQ(screen[at], screen[cell]) << "frame " << frame << " cell " << cell;
+                ASSERT_EQ(colors[at] & 15, colors[cell] & 15) << "frame " << frame << " cell " << cell;
+            }
+    }
 }
 
 // Screenshots of glyphor's programs running: the test machine's (committed under docs/, drawn

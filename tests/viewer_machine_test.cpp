@@ -198,4 +198,54 @@ INSTANTIATE_TEST_SUITE_P(Viewer, ViewerOnC64, ::testing::ValuesIn(play_cases),
                              return std::string(info.param.name);
                          });
 
+// A still of fewer than 25 rows: the rows below it show the background alone, not the bytes
+// that follow the picture in memory (its colours, a font) as glyphs.
+struct short_case {
+    const char *name;
+    int rows;
+    bytes (*font_of)();  // nullptr: the ROM's
+};
+
+const short_case short_cases[] = {
+    {"TwentyThreeRows", 23, nullptr},
+    {"TwentyThreeRowsInAFontOfItsOwn", 23, mirrored_rom_font},
+    {"OneRowInAFontOfItsOwn", 1, flipped_rom_set},
+};
+
+void PrintTo(const short_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+using ShortStillOnC64 = MachineStoreTest<short_case>;
+
+TEST_P(ShortStillOnC64, ShowsTheBackgroundBelowIt)
+{
+    const short_case &c = GetParam();
+    inwidth = row_cells;
+    inheight = c.rows;
+    if (c.font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(c.font_of()));
+    }
+    draw_distinct_store(c.rows * row_cells);
+    temp_dir dir;
+    const std::string path = dir.file("viewer.prg");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(save_prg(path.c_str()), 0);
+    testing::internal::GetCapturedStdout();
+
+    auto machine = std::make_unique<c64test::Machine>();
+    ASSERT_TRUE(machine->boot());
+    machine->load_prg(read_file(path));
+    machine->run_basic_program();
+    machine->run_frames(10);
+    EXPECT_EQ(picture_difference(store_picture(0, row_cells, c.rows, inchar, 0), machine->render()),
+              "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewer, ShortStillOnC64, ::testing::ValuesIn(short_cases),
+                         [](const ::testing::TestParamInfo<short_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
 }  // namespace

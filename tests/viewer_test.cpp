@@ -1,7 +1,8 @@
 // The --save-prg file: the viewer program with its parameter bytes, the colour address, then
-// the screen and colour blocks straight from the store.
+// the screen and colour blocks straight from the store (a short still padded to a screen).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "c64/c64.h"
@@ -46,7 +47,9 @@ const header_case header_cases[] = {
     {"past 256 frames the longest, 256 ($0100, read as 0)", 1, 40, 25, 0, 700000, 5140, 2783, 0,
      0x100, 0x100, 0x0ef6},
     {"50-row still picture", 0, 40, 50, 0, 2000, 100, 4783, 1, 0, 0, 0x12de},
-    {"other widths are written as they are", 0, 7, 3, 0, 2000, 100, 825, 1, 0, 0, 0x0b23},
+    // The viewer shows 1,000 cells at a time: fewer are followed by blanks, black on black.
+    {"a still of fewer cells is padded to a screen", 0, 7, 3, 0, 2000, 100, 2783, 1, 0, 0, 0x0ef6},
+    {"a still of 23 rows is padded to a screen", 0, 40, 23, 0, 2000, 100, 2783, 1, 0, 0, 0x0ef6},
     {"nothing loaded", 0, 0, 0, 0, 2000, 100, 783, 1, 0, 0, 0x0b0e},
 };
 
@@ -84,9 +87,11 @@ TEST_F(ViewerFile, HeaderFieldsAndBlocks)
         }
 
         const std::size_t block = (row.size - 783) / 2;
+        const std::size_t stored = static_cast<std::size_t>(row.inwidth * row.inheight) *
+                                   static_cast<std::size_t>(std::max(row.animframes, 1));
         for (std::size_t i = 0; i < block; i++) {
-            ASSERT_EQ(file[783 + i], screen[i]) << "screen cell " << i;
-            ASSERT_EQ(file[783 + block + i], colors[i]) << "colour cell " << i;
+            ASSERT_EQ(file[783 + i], i < stored ? screen[i] : 32) << "screen cell " << i;
+            ASSERT_EQ(file[783 + block + i], i < stored ? colors[i] : 0) << "colour cell " << i;
         }
         // The colour address is where the colour block lands on the C64.
         EXPECT_EQ(row.color_address, 0x0801 + 783 + block - 2);

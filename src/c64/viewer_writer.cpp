@@ -14,6 +14,9 @@ namespace {
 constexpr unsigned char mode_animation = 0;
 constexpr unsigned char mode_still = 1;
 constexpr unsigned char mode_slideshow = 2;
+constexpr long long window_cells = 1000;         // the 40 x 25 cells the viewer shows at a time
+constexpr unsigned char padding_code = 32;       // below a short picture: black on black
+constexpr unsigned char padding_colour = 0;
 
 static_assert(viewer_color_address == std::size(viewer), "the colour address follows the program");
 static_assert(viewer_screen_block == viewer_color_address + 2);
@@ -45,11 +48,15 @@ viewer_program make_viewer_program(const char *path, bool slideshow)
         inwidth > 0 && inheight > 0 ? static_cast<long long>(inwidth) * inheight : 0;
     const long long wanted = slideshow ? numframes : animation ? std::max(animframes, 0) : 1;
     const bool still = !slideshow && !animation;
-    const long long block_bytes = cells_in_store(path, !still, wanted, frame_cells);
+    const long long shown_bytes = cells_in_store(path, !still, wanted, frame_cells);
     // A still cut to its whole rows is one picture of fewer rows.
     const long long frames = frame_cells == 0 ? wanted
-                             : still          ? (block_bytes > 0 ? 1 : 0)
-                                              : block_bytes / frame_cells;
+                             : still          ? (shown_bytes > 0 ? 1 : 0)
+                                              : shown_bytes / frame_cells;
+    // The viewer shows 1,000 cells at a time: a still of fewer is padded to them, or the rows
+    // below it would show the bytes that follow it (its colours, a font) as glyphs.
+    const long long block_bytes =
+        still && shown_bytes > 0 ? std::max(shown_bytes, window_cells) : shown_bytes;
 
     viewer_program made;
     made.frames = frames;
@@ -76,9 +83,12 @@ viewer_program make_viewer_program(const char *path, bool slideshow)
     put_le16(program + viewer_font_source,
              with_font ? address_of(viewer_screen_block) + 2 * block_bytes : 0);
     made.bytes.insert(made.bytes.end(), std::begin(color_address), std::end(color_address));
-    const auto block = static_cast<std::size_t>(block_bytes);
-    made.bytes.insert(made.bytes.end(), screen, screen + block);
-    made.bytes.insert(made.bytes.end(), colors, colors + block);
+    const auto shown = static_cast<std::size_t>(shown_bytes);
+    const auto padding = static_cast<std::size_t>(block_bytes - shown_bytes);
+    made.bytes.insert(made.bytes.end(), screen, screen + shown);
+    made.bytes.insert(made.bytes.end(), padding, padding_code);
+    made.bytes.insert(made.bytes.end(), colors, colors + shown);
+    made.bytes.insert(made.bytes.end(), padding, padding_colour);
     if (with_font)
         made.bytes.insert(made.bytes.end(), font_set(inchar), font_set(inchar) + font_set_bytes);
     return made;

@@ -62,6 +62,7 @@ const option_entry option_table[] = {
     {"--scale",             true,  set_scale},
     {"--palette",           true,  set_palette},
     {"--fit",               true,  set_fit},
+    {"--crop",              false, set_crop},
     {"--shortest",          false, set_shortest},
     {"--assembler",         true,  set_assembler},
     {"--save-utf8",         true,  save_utf8},

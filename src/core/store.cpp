@@ -29,6 +29,7 @@ int pixelscale = 1;
 int paletteindex = 0;
 int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
+bool fitcrop = false;
 int assemblerindex = 0;
 std::string diskname;
 std::string diskid;
@@ -64,6 +65,7 @@ void reset_run_state()
     paletteindex = 0;
     fitpaletteindex = measured_palette;
     fitmethodindex = 0;
+    fitcrop = false;
     assemblerindex = 0;
     diskname.clear();
     diskid.clear();

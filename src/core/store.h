@@ -40,6 +40,8 @@ extern int paletteindex;            // colours of PNG and GIF saves: an entry of
 extern int fitpaletteindex;         // colours --load-image fits pictures in: an entry of palettes[],
                                     // measured_palette until --palette chooses one
 extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
+extern bool fitcrop;                // --load-image's best fits fill the screen, the picture's
+                                    // longer side cut, instead of showing all of it
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
 // What --save-d64 puts in the listing, as PETSCII bytes; empty until a setting gives them.
 extern std::string diskname;        // the disk name, up to 16 bytes

@@ -45,6 +45,7 @@ struct loaded_frames {
     int inexact = 0;              // cells of all frames not shown exactly
     double error = 0;             // best fit error, summed over the frames
     std::vector<unsigned char> codes, colors;
+    std::vector<unsigned char> font;  // --fit font: the font made for frame 0, for all frames
 };
 
 void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
@@ -76,15 +77,19 @@ void add_frame(loaded_frames &loaded, const picture &frame)
     }
     fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
     request.background = heldbackground;
-    if (loaded.frames > 0) {  // the store has one set and background for all frames
+    request.crop = fitcrop;
+    if (loaded.frames > 0) {  // the store has one set, background and font for all frames
         request.charset = loaded.layout.charset;
         request.background = loaded.layout.background;
+        if (!loaded.font.empty())
+            request.fixed_font = loaded.font.data();
     }
     const fitted_screen fit = best_fit(frame, request, gif_cores());
     if (loaded.frames == 0) {
         loaded.rows = fit.rows;
         loaded.layout.charset = fit.charset;
         loaded.layout.background = fit.background;
+        loaded.font = fit.font;
     }
     loaded.error += fit.error;
     add_cells(loaded, fit.codes, fit.colors);
@@ -190,8 +195,10 @@ void report(const char *path, const loaded_frames &loaded)
     if (loaded.frames > 1)
         std::snprintf(frames, sizeof frames, ", %d frames", loaded.frames);
     if (!loaded.exact) {
-        progress(path, "loaded %dx%d screen%s (best fit, %s palette, error %.0f)\n",
-                 screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
+        progress(path, "loaded %dx%d screen%s (best fit%s, %s palette, error %.0f)\n",
+                 screen_columns, loaded.rows, frames,
+                 loaded.font.empty() ? "" : " in a font of its own", palettes[fitpaletteindex].name,
+                 loaded.error);
         return;
     }
     const screen_layout &layout = loaded.layout;
@@ -231,6 +238,8 @@ int load_image(const char *path)
     bgcolor = loaded.layout.background;
     if (loaded.exact && loaded.layout.border >= 0)
         bordercolor = loaded.layout.border;
+    if (!loaded.font.empty())
+        font_use(loaded.font.data(), loaded.font.size());
     store_loaded(loaded.frames);
     report(path, loaded);
     return result_ok;

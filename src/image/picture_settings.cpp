@@ -48,3 +48,9 @@ int set_fit(const char *name)
                ? result_ok
                : result_reported;
 }
+
+int set_crop(const char *)
+{
+    fitcrop = true;
+    return result_ok;
+}
