@@ -355,11 +355,20 @@ TEST_F(SeqDrawing, RandomPicturesInAFontWithPatternedSpaces)
         for (int r = 0; r < inheight; r += 3)
             for (int x = screen_columns / 2; x < screen_columns; x++)
                 put_cell(r * screen_columns + x, petscii_space, 1);
+        // A quote ending the last row, whose second quote lands below it (and is overwritten
+        // by a space there). On the screen's last row but one, only a quote and a delete could
+        // end the quote mode of --shortest there, and the delete would move the spaces that show:
+        // it writes the default stream.
+        const bool ends_in_a_quote = kind == 0;
+        if (ends_in_a_quote)
+            put_cell(inheight * screen_columns - 1, petscii_quote, 2);
         for (int f = 1; f < animframes; f++)
             random_changes(rng, f);
         const std::string differences = animframes ? draw_animation() : draw_still();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
-        EXPECT_LT(shorter.size(), plain_bytes) << "seed " << seed << ": --shortest found nothing it could prove";
+        if (!ends_in_a_quote || inheight != screen_rows - 1) {
+            EXPECT_LT(shorter.size(), plain_bytes) << "seed " << seed << ": --shortest found nothing it could prove";
+        }
     }
 }
 

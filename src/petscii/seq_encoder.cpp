@@ -400,6 +400,12 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                 note_last_column_printed(e, k);
         }
     }
+    // A quote in the last column blanked the cell below the picture in its colour: where the
+    // space shows, that cell shows the clear's colour again.
+    if (force_next && !animation && end == inheight) {
+        set_colour(e, seq_clear_colour);
+        put(e, petscii_space);
+    }
     // A picture taller than the screen scrolls; it shows its last rows only once the cursor
     // has gone down to its last row.
     if (!animation && end == inheight && inheight > screen_rows)
