@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/store.h"
+#include "cpu_time.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 #include "random_animation.h"
@@ -118,19 +118,6 @@ void BM_RandomChanges(benchmark::State &state)
     const int changes = static_cast<int>(state.range(1));
     make_random_animation(random_frames, changes, static_cast<unsigned>(changes));
     run_save(state);
-}
-
-double cpu_seconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The save without and with --shortest in turn, so that the load of a shared machine falls on

@@ -173,6 +173,12 @@ const export_case export_cases[] = {
      }},
 };
 
+template <class Row>
+std::string case_name(const ::testing::TestParamInfo<Row> &info)
+{
+    return info.param.name;
+}
+
 void PrintTo(const export_case &row, std::ostream *out)
 {
     *out << row.name;
@@ -246,6 +252,37 @@ void expect_frames_shown(const decoder_report &pillow, const std::vector<bytes> 
     EXPECT_EQ(frame, frames.size()) << "frames the images stand for";
 }
 
+// The frames a file shows when its images' pixels are `indices` (as our reader or giftext
+// decoded them): each image composed over the screen before, for the delay it carries.
+decoder_report composed(const gif_file &gif, const std::vector<bytes> &indices)
+{
+    decoder_report shown;
+    shown.rgb = composed_screens(gif, indices);
+    for (const gif_image &image : gif.images)
+        shown.delays.push_back(image.delay);
+    return shown;
+}
+
+// giftext -r's pixels, all images one after another in the order they are coded, cut into
+// the images our reader found, their rows in screen order.
+std::vector<bytes> cut_into_images(const gif_file &gif, const bytes &pixels)
+{
+    std::vector<bytes> images;
+    std::size_t at = 0;
+    for (const gif_image &image : gif.images) {
+        const std::size_t size = static_cast<std::size_t>(image.width) * image.height;
+        if (at + size > pixels.size())
+            break;
+        const bytes coded(pixels.begin() + static_cast<std::ptrdiff_t>(at),
+                          pixels.begin() + static_cast<std::ptrdiff_t>(at + size));
+        images.push_back(image.packed & 0x40 ? deinterlaced(coded, image.width, image.height)
+                                             : coded);
+        at += size;
+    }
+    EXPECT_EQ(at, pixels.size()) << "giftext's pixels against the images' sizes";
+    return images;
+}
+
 TEST_P(GifParallel, ShortestShowsTheDrawnFramesOnEveryThreadCount)
 {
     GetParam().fill();
@@ -269,17 +306,29 @@ TEST_P(GifParallel, ShortestShowsTheDrawnFramesOnEveryThreadCount)
     const gif_file ours = read_gif(expected);
     ASSERT_EQ(ours.error, "");
     EXPECT_EQ(ours.loop, 0);
+    const std::vector<bytes> frames = drawn_frames();
+    std::vector<bytes> our_pixels;
+    for (const gif_image &image : ours.images)
+        our_pixels.push_back(image.indices);
+    {
+        SCOPED_TRACE("our reader");
+        expect_frames_shown(composed(ours, our_pixels), frames);
+    }
     const decoder_report pillow = pillow_read(path);
     if (pillow.ran) {
         ASSERT_EQ(pillow.complaint, "");
         EXPECT_EQ(pillow.frames, static_cast<int>(ours.images.size()));
         EXPECT_EQ(pillow.loop, 0);
-        expect_frames_shown(pillow, drawn_frames());
+        SCOPED_TRACE("Pillow");
+        expect_frames_shown(pillow, frames);
     }
     const decoder_report giftext = giftext_read(path);
     if (giftext.ran) {
         EXPECT_EQ(giftext.complaint, "");
         EXPECT_EQ(giftext.frames, static_cast<int>(ours.images.size()));
+        ASSERT_EQ(giftext.indices.size(), 1u);
+        SCOPED_TRACE("giftext");
+        expect_frames_shown(composed(ours, cut_into_images(ours, giftext.indices[0])), frames);
     }
     const decoder_report gifsicle = gifsicle_read(path);
     if (gifsicle.ran) {
@@ -345,14 +394,20 @@ void PrintTo(const places_case &row, std::ostream *out)
 
 class GifShortestPlaces : public StoreTest, public ::testing::WithParamInterface<places_case> {};
 
-TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
+// The store saved with --shortest, as our reader reads the file.
+gif_file shortest_gif()
 {
-    GetParam().fill();
     shortest = true;
     const temp_dir dir;
     const std::string path = dir.file("short.gif");
-    ASSERT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
-    const gif_file gif = read_gif(read_file(path));
+    EXPECT_EQ(capture([&] { return save_gif(path.c_str()); }).result, result_ok);
+    return read_gif(read_file(path));
+}
+
+TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
+{
+    GetParam().fill();
+    const gif_file gif = shortest_gif();
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.images.size(), GetParam().images.size());
     for (std::size_t i = 0; i < gif.images.size(); i++) {
@@ -367,14 +422,49 @@ TEST_P(GifShortestPlaces, ImagesCoverTheChangesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestPlaces, ::testing::ValuesIn(places_cases),
-                         [](const ::testing::TestParamInfo<places_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<places_case>);
+
+// The --shortest colour table: the colours the later frames change to come first, so that an
+// image of few colours codes in few bits a code, and a spare entry for a transparent index is
+// added only where some frame's changes may draw every colour.
+struct table_case {
+    const char *name;
+    void (*fill)();
+    int entries;                 // in the global table
+    std::vector<int> code_sizes; // of each image; empty: not checked
+};
+
+const table_case table_cases[] = {
+    // 16 colours in frame 0; frames 1 and 2 turn the last cell from black to white, then red.
+    {"FewColoursChange", [] { fill_corner_changes(3); }, 16, {4, 2, 2}},
+    {"EveryColourChanges", [] { fill_frames(40, 25, 3, 16); }, 32, {}},
+};
+
+void PrintTo(const table_case &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class GifShortestTable : public StoreTest, public ::testing::WithParamInterface<table_case> {};
+
+TEST_P(GifShortestTable, HoldsTheColoursInTheOrderThatCodesShortest)
+{
+    GetParam().fill();
+    const gif_file gif = shortest_gif();
+    ASSERT_EQ(gif.error, "");
+    EXPECT_EQ(gif.table.size(), 3u * GetParam().entries);
+    if (GetParam().code_sizes.empty())
+        return;
+    ASSERT_EQ(gif.images.size(), GetParam().code_sizes.size());
+    for (std::size_t i = 0; i < gif.images.size(); i++)
+        EXPECT_EQ(gif.images[i].min_code_size, GetParam().code_sizes[i]) << "image " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shortest, GifShortestTable, ::testing::ValuesIn(table_cases),
+                         case_name<table_case>);
 
 INSTANTIATE_TEST_SUITE_P(Exports, GifParallel, ::testing::ValuesIn(export_cases),
-                         [](const ::testing::TestParamInfo<export_case> &info) {
-                             return std::string(info.param.name);
-                         });
+                         case_name<export_case>);
 
 // --threads caps the threads of the GIF export and the best fit, never raises them.
 TEST(GifCores, ThreadsCapTheCoresUsed)

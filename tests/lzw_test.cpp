@@ -1,9 +1,12 @@
 // The LZW stage and the sub-block cutter, each alone: exact code streams at the width edges
-// and the dictionary reset, and round trips through our own decoder, giflib and Pillow.
+// and the dictionary reset, and round trips through our own decoder, giflib and Pillow. Then
+// the fast coder as the --shortest export runs it: narrow codes, no zero code after the end
+// code, and a full dictionary kept while it codes well.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "gif/code_stream.h"
 #include "gif/gif.h"
 #include "support/fixtures.h"
 #include "support/gif_reader.h"
@@ -189,34 +192,40 @@ bytes table_colour(std::uint8_t index)
     return {index, static_cast<std::uint8_t>(255 - index), static_cast<std::uint8_t>(index * 7)};
 }
 
-// One image of 8-bit indices on a table of 256 entries, so that real decoders can read the
-// code stream as the file writer would carry it.
-bytes indices_as_gif(const round_trip_case &row)
+// One image of width x height indices below 2^code_size, on a table of as many entries, so
+// that real decoders can read a code stream (already in sub-blocks) as a file would carry it.
+bytes stream_as_gif(int width, int height, int code_size, const std::vector<unsigned char> &blocks)
 {
     bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
     const auto le16 = [&gif](int v) {
         gif.push_back(static_cast<std::uint8_t>(v & 0xff));
         gif.push_back(static_cast<std::uint8_t>(v >> 8));
     };
-    le16(row.width);
-    le16(row.height);
-    gif.insert(gif.end(), {0xf7, 0x00, 0x00});
-    for (int i = 0; i < 256; i++) {
+    le16(width);
+    le16(height);
+    gif.insert(gif.end(), {static_cast<std::uint8_t>(0xf0 | (code_size - 1)), 0x00, 0x00});
+    for (int i = 0; i < 1 << code_size; i++) {
         const bytes colour = table_colour(static_cast<std::uint8_t>(i));
         gif.insert(gif.end(), colour.begin(), colour.end());
     }
     gif.push_back(0x2c);
     le16(0);
     le16(0);
-    le16(row.width);
-    le16(row.height);
-    gif.insert(gif.end(), {0x00, 0x08});
-    const std::vector<unsigned char> stream = lzw_encode(row.indices.data(), row.indices.size());
-    std::vector<unsigned char> blocks;
-    put_sub_blocks(blocks, stream.data(), stream.size());
+    le16(width);
+    le16(height);
+    gif.insert(gif.end(), {0x00, static_cast<std::uint8_t>(code_size)});
     gif.insert(gif.end(), blocks.begin(), blocks.end());
     gif.push_back(0x3b);
     return gif;
+}
+
+// The row's indices as the file writer carries them: 8-bit codes in sub-blocks.
+bytes indices_as_gif(const round_trip_case &row)
+{
+    const std::vector<unsigned char> stream = lzw_encode(row.indices.data(), row.indices.size());
+    std::vector<unsigned char> blocks;
+    put_sub_blocks(blocks, stream.data(), stream.size());
+    return stream_as_gif(row.width, row.height, 8, blocks);
 }
 
 bytes table_rgb(const bytes &indices)
@@ -229,6 +238,42 @@ bytes table_rgb(const bytes &indices)
     return rgb;
 }
 
+// Pillow, giftext and gif2rgb read the one image of the GIF file at `path` as `indices`;
+// false when none of them is installed.
+bool real_decoders_read(const std::string &path, const bytes &indices)
+{
+    bool any_ran = false;
+    const decoder_report pillow = pillow_read(path);
+    if (pillow.ran) {
+        any_ran = true;
+        EXPECT_EQ(pillow.complaint, "");
+        EXPECT_EQ(pillow.indices.size(), 1u);
+        if (pillow.indices.size() == 1) {
+            EXPECT_EQ(pillow.indices[0], indices);
+        }
+    }
+    const decoder_report giftext = giftext_read(path);
+    if (giftext.ran) {
+        any_ran = true;
+        EXPECT_EQ(giftext.complaint, "");
+        EXPECT_EQ(giftext.frames, 1);
+        EXPECT_EQ(giftext.indices.size(), 1u);
+        if (giftext.indices.size() == 1) {
+            EXPECT_EQ(giftext.indices[0], indices);
+        }
+    }
+    const decoder_report gif2rgb = gif2rgb_read(path);
+    if (gif2rgb.ran) {
+        any_ran = true;
+        EXPECT_EQ(gif2rgb.complaint, "");
+        EXPECT_EQ(gif2rgb.rgb.size(), 1u);
+        if (gif2rgb.rgb.size() == 1) {
+            EXPECT_EQ(gif2rgb.rgb[0], table_rgb(indices));
+        }
+    }
+    return any_ran;
+}
+
 TEST(Lzw, RealDecodersReadTheCodeStreams)
 {
     temp_dir dir;
@@ -238,29 +283,109 @@ TEST(Lzw, RealDecodersReadTheCodeStreams)
         ASSERT_EQ(static_cast<std::size_t>(row.width) * row.height, row.indices.size());
         const std::string path = dir.file("codes.gif");
         write_file(path, indices_as_gif(row));
+        any_ran = real_decoders_read(path, row.indices) || any_ran;
+    }
+    if (!any_ran)
+        GTEST_SKIP() << "neither python3-pil nor giflib-tools installed";
+}
 
-        const decoder_report pillow = pillow_read(path);
-        if (pillow.ran) {
-            any_ran = true;
-            EXPECT_EQ(pillow.complaint, "");
-            ASSERT_EQ(pillow.indices.size(), 1u);
-            EXPECT_EQ(pillow.indices[0], row.indices);
+// `indices` coded as a --shortest image codes them, in sub-blocks with their terminator.
+std::vector<unsigned char> shortest_stream(lzw_tables &tables, const bytes &indices, int code_size,
+                                           clear_rule rule)
+{
+    std::vector<unsigned char> out;
+    code_stream stream = start_code_stream(out, code_size, rule);
+    for (const std::uint8_t index : indices)
+        code_index(stream, tables, index);
+    finish_stream(stream, tables, false);
+    return out;
+}
+
+bytes joined_sub_blocks(const std::vector<unsigned char> &blocks)
+{
+    bytes joined;
+    for (std::size_t at = 0; blocks.at(at) != 0; at += 1 + blocks[at])
+        joined.insert(joined.end(), blocks.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      blocks.begin() + static_cast<std::ptrdiff_t>(at + 1 + blocks[at]));
+    return joined;
+}
+
+// Without the zero code after it, the end code must be written as wide as the decoder reads
+// it: one bit wider than the last data code where the decoder's last string needs the wider
+// codes. The beginnings of some noise, of every length up to a few hundred indices, at every
+// code size, meet that edge with the last byte full as well as with bits to spare.
+TEST(CodeStream, TheEndCodeIsReadWhereverTheLastCodeEnds)
+{
+    lzw_tables tables;
+    lzw_tables_init(tables);
+    for (int code_size = 2; code_size <= 8; code_size++) {
+        const bytes noise = random_indices(300, 1u << code_size, static_cast<unsigned>(code_size));
+        for (std::size_t count = 1; count <= noise.size(); count++) {
+            const bytes indices(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(count));
+            const bytes codes =
+                joined_sub_blocks(shortest_stream(tables, indices, code_size, clear_rule::when_full));
+            bytes decoded;
+            ASSERT_EQ(lzw_decode(codes, code_size, count, decoded), "")
+                << count << " indices at code size " << code_size;
+            ASSERT_EQ(decoded, indices);
         }
-        const decoder_report giftext = giftext_read(path);
-        if (giftext.ran) {
-            any_ran = true;
-            EXPECT_EQ(giftext.complaint, "");
-            EXPECT_EQ(giftext.frames, 1);
-            ASSERT_EQ(giftext.indices.size(), 1u);
-            EXPECT_EQ(giftext.indices[0], row.indices);
-        }
-        const decoder_report gif2rgb = gif2rgb_read(path);
-        if (gif2rgb.ran) {
-            any_ran = true;
-            EXPECT_EQ(gif2rgb.complaint, "");
-            ASSERT_EQ(gif2rgb.rgb.size(), 1u);
-            EXPECT_EQ(gif2rgb.rgb[0], table_rgb(row.indices));
-        }
+    }
+}
+
+bytes concatenated(const bytes &first, const bytes &second)
+{
+    bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    return both;
+}
+
+struct kept_case {
+    const char *why;
+    bytes indices;
+    int code_size;
+    int width, height;  // as an image, for the real decoders
+};
+
+// Pictures whose dictionary fills: one that goes on as it began codes shorter with the full
+// dictionary kept, one that changes halfway (where the kept strings code nothing of the new
+// half) still codes shorter than with a clear code whenever the dictionary is full.
+const std::vector<kept_case> &kept_cases()
+{
+    static const std::vector<kept_case> cases = {
+        {"noise over 16 values", random_indices(30000, 16, 3), 4, 200, 150},
+        {"noise over 4 values", random_indices(30000, 4, 2), 2, 200, 150},
+        {"noise over 4 values, then over 4 others",
+         concatenated(random_indices(20000, 4, 5),
+                      [] {
+                          bytes others = random_indices(20000, 4, 6);
+                          for (std::uint8_t &index : others)
+                              index = static_cast<std::uint8_t>(index + 4);
+                          return others;
+                      }()),
+         3, 200, 200},
+    };
+    return cases;
+}
+
+TEST(CodeStream, AFullDictionaryIsKeptWhileItCodesShorter)
+{
+    temp_dir dir;
+    bool any_ran = false;
+    lzw_tables tables;
+    lzw_tables_init(tables);
+    for (const kept_case &row : kept_cases()) {
+        SCOPED_TRACE(row.why);
+        const std::vector<unsigned char> kept =
+            shortest_stream(tables, row.indices, row.code_size, clear_rule::when_fresh_is_shorter);
+        const std::vector<unsigned char> cleared =
+            shortest_stream(tables, row.indices, row.code_size, clear_rule::when_full);
+        EXPECT_LT(kept.size(), cleared.size());
+        bytes decoded;
+        EXPECT_EQ(lzw_decode(joined_sub_blocks(kept), row.code_size, row.indices.size(), decoded), "");
+        EXPECT_EQ(decoded, row.indices);
+        const std::string path = dir.file("kept.gif");
+        write_file(path, stream_as_gif(row.width, row.height, row.code_size, kept));
+        any_ran = real_decoders_read(path, row.indices) || any_ran;
     }
     if (!any_ran)
         GTEST_SKIP() << "neither python3-pil nor giflib-tools installed";

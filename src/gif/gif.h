@@ -119,6 +119,7 @@ struct gif_image_head {
     int disposal;               // gif_no_disposal or gif_do_not_dispose
     int transparent;            // the index that leaves the pixel below showing; -1 for none
     int code_size;              // LZW minimum code size, 2 ... 8
+    bool interlaced = false;    // rows coded in the four passes of an interlaced image
 };
 // Appends the graphic control block, the image descriptor and the code size byte.
 void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head);

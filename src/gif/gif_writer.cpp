@@ -18,6 +18,7 @@ constexpr unsigned char image_separator = 0x2c;
 constexpr unsigned char trailer = 0x3b;
 constexpr unsigned char netscape_id[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
 constexpr unsigned char lzw_minimum_code_size = 8;
+constexpr unsigned char interlaced_flag = 0x40;       // in an image descriptor
 
 void put_le16(std::vector<unsigned char> &out, int value)
 {
@@ -80,7 +81,7 @@ void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head)
     put_le16(out, head.top);
     put_le16(out, head.width);
     put_le16(out, head.height);
-    out.push_back(0x00);                            // no local table, not interlaced
+    out.push_back(head.interlaced ? interlaced_flag : 0x00);  // no local table
     out.push_back(static_cast<unsigned char>(head.code_size));
 }
 
