@@ -12,7 +12,7 @@ bytes mirrored_rom_font();
 bytes flipped_rom_set();
 
 // Both ROM sets with the space drawn as a checkerboard, its reverse (160) as the inverse, and
-// 96 and 224, which show the space and 160 in the ROM's sets, as frames of their own: art in it
+// 96 and 224, which show the space and 160 in the ROM's sets, as patterns of their own: art in it
 // shows every space in its colour, so a stream that leaves a space to what a clear left, or
 // prints 96 as a space, shows at once (4,096 bytes).
 bytes patterned_space_font();
