@@ -68,6 +68,15 @@ std::vector<int> line_numbers(const bytes &prg)
     return numbers;
 }
 
+// Bytes of a BASIC program's text in its PRG, up to the end link: a font may follow it.
+std::size_t text_bytes(const bytes &prg)
+{
+    std::size_t at = 2;
+    while (at + 2 <= prg.size() && (prg[at] | prg[at + 1]) != 0)
+        at = (prg[at] | (prg[at + 1] << 8)) - basic_start + 2;
+    return at;
+}
+
 struct still_case {
     const char *name;
     const char *example;
@@ -88,6 +97,10 @@ const still_case stills[] = {
     // The program carries the glyphs of the art's set and points the VIC-II at them.
     {"UpperCaseInAFontOfOneSet", "examples/still-upper.c", false, flipped_rom_set},
     {"LowerCaseShortestInAFontOfTwoSets", "examples/still.c", true, mirrored_rom_font},
+    // Spaces that show: those of still.c mostly light grey, those of still-upper.c white, as
+    // the program's clear leaves them.
+    {"LowerCaseWithPatternedSpaces", "examples/still.c", false, patterned_space_font},
+    {"UpperCaseShortestWithPatternedSpaces", "examples/still-upper.c", true, patterned_space_font},
 };
 
 using BasicStill = MachineStoreTest<still_case>;
@@ -97,14 +110,14 @@ TEST_P(BasicStill, ShowsTheStoreAndWaitsForAKey)
     testing::internal::CaptureStdout();
     ASSERT_EQ(load_tovra(source_path(GetParam().example).c_str()), 0);
     testing::internal::GetCapturedStdout();
+    if (GetParam().font_of != nullptr) {
+        ASSERT_TRUE(use_test_font(GetParam().font_of()));
+    }
     const bytes program = basic_program_of_store();
     if (GetParam().shortest) {
         shortest = true;
         const bytes shorter = basic_program_of_store();
-        EXPECT_LT(shorter.size(), program.size());
-    }
-    if (GetParam().font_of != nullptr) {
-        ASSERT_TRUE(use_test_font(GetParam().font_of()));
+        EXPECT_LT(text_bytes(shorter), text_bytes(program));
     }
     auto machine = machine_with(basic_program_of_store());
     ASSERT_TRUE(machine);
@@ -166,16 +179,39 @@ protected:
         }
         screen[2000 + 999] = 0x22;  // a quote in the last cell
     }
+
+    // Ends of rows of draw_animation's frames as spaces, white (as the program's clear leaves
+    // them) or grey: in a font whose space shows, each in its colour.
+    static void end_rows_in_spaces()
+    {
+        for (int f = 0; f < 3; f++)
+            for (int r = 2; r < 25; r += 5)
+                for (int x = 28; x < 40; x++) {
+                    screen[f * 1000 + r * 40 + x] = 32;
+                    colors[f * 1000 + r * 40 + x] = r % 2 ? 1 : 12;
+                }
+    }
 };
 
 // Each frame, in order and round again, stands for its delay: the delay runs once the frame is
 // drawn, so a frame stands from its last cell to the first change of the next.
 TEST_F(BasicProgram, AnimationShowsItsFramesInOrderForTheirDelaysAndLoops)
 {
-    for (const int charset : {0, 1}) {
-        SCOPED_TRACE("character set " + std::to_string(charset));
+    struct pass {
+        int charset;
+        bool shortest;      // the stream of --shortest
+        bool font_of_its_own;  // in a font whose space shows and whose 96 and 224 differ
+    };
+    for (const pass &p : {pass{0, false, false}, pass{1, true, false}, pass{0, false, true},
+                          pass{1, true, true}}) {
+        const int charset = p.charset;
+        SCOPED_TRACE("character set " + std::to_string(charset) + (p.font_of_its_own ? " in a font" : ""));
         draw_animation(charset);
-        shortest = charset == 1;  // and the stream of --shortest
+        shortest = p.shortest;
+        if (p.font_of_its_own) {
+            ASSERT_TRUE(use_test_font(patterned_space_font()));
+            end_rows_in_spaces();
+        }
         initdelayms = 600;
         framedelayms = 300;
         auto machine = machine_with(basic_program_of_store());
@@ -225,6 +261,9 @@ TEST_F(BasicProgram, ListsBackToTheSameTokens)
             << machine->screen_text();
     };
     draw_animation(0);
+    check(basic_program_of_store());
+    // Its 96 and 224, glyphs of their own in this font, are printed by the shifted space (160).
+    ASSERT_TRUE(use_test_font(patterned_space_font()));
     check(basic_program_of_store());
     store_release();
     ASSERT_TRUE(store_allocate());

@@ -17,6 +17,7 @@
 #include "support/seq_machine.h"
 #include "support/seq_pictures.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -30,22 +31,27 @@ protected:
     std::string draw_animation() { return draw_both(true); }
 
     bytes shorter;  // the --shortest stream of the last drawing
+    std::size_t plain_bytes = 0;  // and the size of its default stream
+    // The streams are those the SEQ player carries, printed after what the player prints first;
+    // else those of a SEQ file, as a board prints them.
+    bool as_the_player = false;
 
 private:
     std::string draw_both(bool animation)
     {
         shortest = false;
-        const bytes plain = seq_stream_of_store();
+        const bytes plain = stream_of_store();
         shortest = true;
-        shorter = seq_stream_of_store();
+        shorter = stream_of_store();
         shortest = false;
+        plain_bytes = plain.size();
         // --clr2 draws the first row and clears it away again before the rest.
         if (!animation && clrbeforeseq == 2)
-            std::fill(screen, screen + screen_columns, petscii_space);
-        std::string report = animation ? show_animation(as_a_board_prints(plain))
-                                       : show_still(as_a_board_prints(plain));
-        const std::string differences = animation ? show_animation(as_a_board_prints(shorter))
-                                                  : show_still(as_a_board_prints(shorter));
+            for (int x = 0; x < screen_columns; x++)
+                put_cell(x, petscii_space, 1);
+        std::string report = animation ? show_animation(as_printed(plain)) : show_still(as_printed(plain));
+        const std::string differences = animation ? show_animation(as_printed(shorter))
+                                                  : show_still(as_printed(shorter));
         if (!differences.empty())
             report += "--shortest: " + differences;
         if (shorter.size() > plain.size())
@@ -55,6 +61,20 @@ private:
         if (usemci != 0 && (animation || clrbeforeseq != 2))
             report += previewed(plain) + previewed(shorter);
         return report;
+    }
+
+    bytes stream_of_store() const
+    {
+        return as_the_player ? player_stream_of_store() : seq_stream_of_store();
+    }
+
+    bytes as_printed(const bytes &stream) const
+    {
+        if (!as_the_player)
+            return as_a_board_prints(stream);
+        bytes printed = player_start();
+        printed.insert(printed.end(), stream.begin(), stream.end());
+        return printed;
     }
 
     // A stream with MCI commands previewed with --mci --play-seq shows the callers' screen:
@@ -311,6 +331,44 @@ TEST_F(SeqDrawing, RandomAnimations)
         const std::string differences = draw_animation();
         ASSERT_EQ(differences, "") << "seed " << seed << ", " << animframes << " frames of "
                                    << inheight << " rows";
+    }
+}
+
+// Art in a font whose space shows a pattern and whose 96 and 224 are glyphs of their own, as the
+// SEQ player prints the stream it carries: no space is left to what a clear left unless it is
+// in the clear's colour, and no 96 or 224 is printed as another code. Stills short, full and
+// tall (whose rows scroll in), with and without the clears, and animations.
+TEST_F(SeqDrawing, RandomPicturesInAFontWithPatternedSpaces)
+{
+    ASSERT_TRUE(use_test_font(patterned_space_font()));
+    as_the_player = true;
+    for (unsigned seed = 1; seed <= 24; seed++) {
+        std::mt19937 rng(seed);
+        const int kind = static_cast<int>(seed % 4);
+        inheight = kind == 0 ? 1 + static_cast<int>(rng() % screen_rows)
+                   : kind == 3 ? screen_rows + 1 + static_cast<int>(rng() % 30) : screen_rows;
+        animframes = kind == 2 ? 3 : 0;
+        inchar = static_cast<int>(rng() % 2);
+        clrbeforeseq = static_cast<int>(seed / 4 % 3);
+        random_rows(rng, 0, inheight);
+        // Tails of spaces as the clear leaves them: those need no printing.
+        for (int r = 0; r < inheight; r += 3)
+            for (int x = screen_columns / 2; x < screen_columns; x++)
+                put_cell(r * screen_columns + x, petscii_space, 1);
+        // A quote ending the last row, whose second quote lands below it (and is overwritten
+        // by a space there). On the screen's last row but one, only a quote and a delete could
+        // end the quote mode of --shortest there, and the delete would move the spaces that show:
+        // it writes the default stream.
+        const bool ends_in_a_quote = kind == 0;
+        if (ends_in_a_quote)
+            put_cell(inheight * screen_columns - 1, petscii_quote, 2);
+        for (int f = 1; f < animframes; f++)
+            random_changes(rng, f);
+        const std::string differences = animframes ? draw_animation() : draw_still();
+        ASSERT_EQ(differences, "") << "seed " << seed << ", " << inheight << " rows";
+        if (!ends_in_a_quote || inheight != screen_rows - 1) {
+            EXPECT_LT(shorter.size(), plain_bytes) << "seed " << seed << ": --shortest found nothing it could prove";
+        }
     }
 }
 

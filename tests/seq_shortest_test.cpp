@@ -11,6 +11,7 @@
 #include "support/fixtures.h"
 #include "support/seq_machine.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -104,6 +105,47 @@ TEST_F(SeqShortest, WritesTheStreamFoundByHand)
         std::fill(colors, colors + store_bytes, 1);
         EXPECT_EQ(shortest_stream(c), c.stream);
     }
+}
+
+// The proof of a --shortest stream goes by the look of the set the stream is shown in: in a font
+// whose space shows a pattern and whose 96 and 224 are glyphs of their own, a space left to a
+// white clear where the store holds grey, or a 96 or 224 printed as the space or solid cell it
+// shows in the ROM's sets, does not draw the store.
+TEST_F(SeqShortest, ProofGoesByTheLookOfTheSetShown)
+{
+    struct proof_case {
+        const char *why;
+        unsigned char code;  // of the one cell that is not a white space
+        int colour;
+        bytes stream;
+        bool in_rom;   // drawn in the ROM's sets
+        bool in_font;  // drawn in the font
+    };
+    const proof_case cases[] = {
+        {"96 printed as a space", 96, 1, {142, 146, 5, 32}, true, false},
+        {"96 printed as itself", 96, 1, {142, 146, 5, 160}, true, true},
+        {"224 printed as a reversed space", 224, 1, {142, 18, 5, 32}, true, false},
+        {"224 printed as itself", 224, 1, {142, 18, 5, 160}, true, true},
+        {"grey space left to the clear", 32, 12, {142}, true, false},
+        {"grey space printed", 32, 12, {142, 146, 152, 32}, true, true},
+        {"white space left to the clear", 32, 1, {142}, true, true},
+    };
+    inwidth = screen_columns;
+    inheight = 1;
+    const seq_look font_look = seq_look_of(patterned_space_font().data());
+    for (const proof_case &c : cases) {
+        SCOPED_TRACE(c.why);
+        screen[5] = c.code;
+        colors[5] = static_cast<unsigned char>(c.colour);
+        bytes stream = c.stream;
+        if (stream.size() > 1)
+            stream.insert(stream.begin() + 1, 5, petscii_cursor_right);
+        seqlook = seq_rom_look;
+        EXPECT_EQ(seq_stream_draws_store(stream, 1), c.in_rom);
+        seqlook = font_look;
+        EXPECT_EQ(seq_stream_draws_store(stream, 1), c.in_font);
+    }
+    seqlook = seq_rom_look;
 }
 
 }  // namespace

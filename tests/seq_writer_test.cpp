@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "c64/seqviewer_image.inc"
+#include "core/font.h"
 #include "core/store.h"
 #include "petscii/petscii.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/seq_machine.h"
 #include "support/store_test_fixture.h"
+#include "support/test_fonts.h"
 
 namespace {
 
@@ -201,6 +203,27 @@ TEST_F(SeqWriter, AnimationBeyondTheStoreIsCutToWholeFrames)
         EXPECT_GT(save().size(), 1u) << "the still picture is cut to the store's rows";
         EXPECT_NE(testing::internal::GetCapturedStderr(), "");
         animframes = 2000;
+    }
+}
+
+// A board shows the stream in the ROM's sets, so a SEQ file is the same whatever the font; the
+// player's stream is made for the font it carries, which here shows 96 and the space's colour.
+TEST_F(SeqWriter, StreamForBoardsIsTheSameInAnyFont)
+{
+    screen[2] = 96;
+    for (int x = 3; x < screen_columns; x++)
+        colors[x] = 12;  // grey spaces to the row's end
+    for (const bool shortest_form : {false, true}) {
+        SCOPED_TRACE(shortest_form ? "--shortest" : "default");
+        shortest = shortest_form;
+        font_use_rom();
+        const bytes in_rom = save();
+        const bytes played_in_rom = player_stream_of_store();
+        ASSERT_TRUE(use_test_font(patterned_space_font()));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(save(), in_rom);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_NE(player_stream_of_store(), played_in_rom);
     }
 }
 

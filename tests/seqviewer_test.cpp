@@ -132,6 +132,7 @@ struct font_case {
     bytes (*font_of)();
     int inchar;
     int frames;  // each a new picture: 4 make a stream that runs on behind the font
+    bool shortest = false;  // the stream of --shortest, which must be shorter
 };
 
 void PrintTo(const font_case &c, std::ostream *os)
@@ -143,17 +144,30 @@ class SeqPlayerFont : public SeqPlayer, public testing::WithParamInterface<font_
 
 // Art in a font of its own: the player carries the font, and what the C64 shows is the store
 // drawn in it, pixel for pixel, whether the stream ends before the font's place or runs on
-// behind it.
+// behind it, and in a font whose space shows a pattern (row ends of spaces, some in the white
+// the player clears to) and whose 96 and 224 are glyphs of their own.
 TEST_P(SeqPlayerFont, ShowsTheStreamInTheFontItCarries)
 {
     const font_case &c = GetParam();
     ASSERT_TRUE(use_test_font(c.font_of()));
     inchar = c.inchar;
     animframes = c.frames > 1 ? c.frames : 0;
-    for (int f = 0; f < c.frames; f++)
+    for (int f = 0; f < c.frames; f++) {
         random_picture(40 + f, f * inheight, inheight);
+        for (int r = 0; r < inheight; r += 2)
+            for (int x = 30; x < screen_columns; x++) {
+                const long long i = (static_cast<long long>(f) * inheight + r) * screen_columns + x;
+                screen[i] = x == 30 ? (r % 4 == 0 ? 96 : 224) : 32;
+                colors[i] = r % 8 < 4 ? 1 : static_cast<unsigned char>(r % 16);
+            }
+    }
     initdelayms = 20;
     framedelayms = 20;
+    if (c.shortest) {
+        const std::size_t default_bytes = player_stream_of_store().size();
+        shortest = true;
+        EXPECT_LT(player_stream_of_store().size(), default_bytes);
+    }
     ASSERT_TRUE(start_player());
     const std::size_t font_end = seqviewer_font_home + font_bytes;
     EXPECT_EQ(saved_bytes > font_end, c.frames > 1) << saved_bytes << " bytes";
@@ -167,6 +181,10 @@ TEST_P(SeqPlayerFont, ShowsTheStreamInTheFontItCarries)
 const font_case font_cases[] = {
     {"StillInAFontOfOneSet", flipped_rom_set, 0, 1},
     {"LongAnimationLowerCaseInAFontOfTwoSets", mirrored_rom_font, 1, 4},
+    {"StillWithPatternedSpaces", patterned_space_font, 0, 1},
+    {"StillWithPatternedSpacesShortest", patterned_space_font, 1, 1, true},
+    {"AnimationWithPatternedSpaces", patterned_space_font, 1, 4},
+    {"AnimationWithPatternedSpacesShortest", patterned_space_font, 0, 4, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fonts, SeqPlayerFont, testing::ValuesIn(font_cases),

@@ -241,8 +241,10 @@ bool plan_prints(int frames, int rows, bool shortest_form, print_plan &plan)
     byte_list whole;  // everything in order, for the proof of the shortest stream
     for (int f = 0; f < count; f++) {
         byte_list out;
-        if (f == 0)
-            out = {petscii_clear, case_byte()};
+        if (f == 0) {
+            seq_put_clear(out);
+            out.push_back(case_byte());
+        }
         if (!put_frame(out, f, rows, shortest_form))
             return false;
         whole.insert(whole.end(), out.begin(), out.end());
@@ -390,12 +392,16 @@ int save_basic(const char *path)
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
+    // Encoded for the font the program carries; where it finds no room for it, the stream
+    // shows the art in the ROM's set as well.
+    seqlook = seq_look_of(font_set(inchar));
     print_plan plan;
     const int rows = rows_to_save();
     plan_prints(frames, rows, false, plan);
     print_plan shorter;
     if (shortest && plan_prints(frames, rows, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
         plan = shorter;
+    seqlook = seq_rom_look;
     program p;
     const unsigned font_address = build_with_font(plan, p);
     byte_list prg = program_bytes(p);

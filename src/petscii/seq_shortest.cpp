@@ -3,8 +3,11 @@
 //
 // What the screen must show: every cell the same glyph, and the same colour wherever the glyph
 // has pixels. So a cell needs printing only when what the screen shows there now differs; the
-// colour of a plain blank (32 or 96 not reversed) is free, and a cell passed by cursor movement
-// keeps what it had whatever the reverse flag and text colour are.
+// colour of a blank is free, and a cell passed by cursor movement keeps what it had whatever the
+// reverse flag and text colour are. Which codes are blanks and which show the same glyph is the
+// look of the set the stream is shown in (seqlook): in the ROM's sets 32 and 96 not reversed
+// are blanks, 96 shows as 32 and 224 as 160; a font of the art's own may have none of that, and
+// then a clear leaves its space's pattern in the clear's colour.
 //
 // The encoder keeps a model of the C64 screen for the whole stream: the glyph and visible
 // colour of every cell, which rows the editor has joined into 80-column logical lines, and the
@@ -67,14 +70,17 @@ namespace {
 constexpr int unknown = -1;
 constexpr int no_path = 1 << 28;
 constexpr int last_column = screen_columns - 1;
-constexpr unsigned char blank_code = 32;
+constexpr unsigned char blank_code = space_screen_code;
+// The colour of a cell that shows pixels in a colour the stream does not know (rows that
+// scroll onto the screen take the text colour of the moment): no cell is ever printed in it.
+constexpr signed char colour_not_known = petscii_colors;
 
 // The model of the C64 screen, kept from one frame to the next, in picture rows: for a picture
 // taller than the screen row r is the picture's row r wherever the screen has scrolled to.
 struct screen_model {
     int rows = screen_rows;          // rows modelled: the screen, or the tall picture
     std::vector<unsigned char> glyph;  // glyph key of what each cell shows (see glyph_key)
-    std::vector<signed char> colour;   // its colour, unknown where the glyph is blank
+    std::vector<signed char> colour;   // its colour, unknown where the glyph is blank, and only there
     std::vector<char> continues;       // [row]: the row continues the logical line above
     int reverse = unknown;
     int text_colour = unknown;
@@ -84,12 +90,12 @@ screen_model model;
 
 int glyph_key(unsigned char s)
 {
-    return seq_glyph_key(s);
+    return seq_glyph_key(s, seqlook);
 }
 
 bool looks_blank(unsigned char s)
 {
-    return glyph_key(s) == blank_code;
+    return seq_blank(s, seqlook);
 }
 
 bool is_quote(unsigned char s)
@@ -283,23 +289,24 @@ struct target {
 target target_at(int position)
 {
     if (plan.blank_first_row && row_of(position) == 0)
-        return {position, blank_code, 0};
+        return {position, blank_code, seq_clear_colour};
     const long long index = plan.first_cell + position;
     return {position, screen[index], colors[index] & 0x0f};
 }
 
 // Whether a cell that shows glyph key `glyph` in `colour` shows something else than screen code
-// s in colour `hue`. Without branches, so that a frame is compared many cells at a time.
-bool shows_other(unsigned char glyph, signed char colour, unsigned char s, signed char hue)
+// s in colour `hue`: the colour counts unless it is unknown, which it is only where the glyph is
+// blank. Without branches, so that a frame is compared many cells at a time.
+bool shows_other(unsigned char glyph, signed char colour, unsigned char s, signed char hue,
+                 seq_look shown)
 {
-    const unsigned char key = seq_glyph_key(s);
-    return (glyph != key) | ((key != blank_code) & (colour != hue));
+    return (glyph != seq_glyph_key(s, shown)) | ((colour != hue) & (colour != unknown));
 }
 
 bool differs(const target &t)
 {
     const std::size_t p = static_cast<std::size_t>(t.position);
-    return shows_other(model.glyph[p], model.colour[p], t.s, static_cast<signed char>(t.colour));
+    return shows_other(model.glyph[p], model.colour[p], t.s, static_cast<signed char>(t.colour), seqlook);
 }
 
 // Bytes of the reverse and colour codes that make a cell print as it should, and the state
@@ -317,7 +324,7 @@ int attribute_cost(int state, const target &t, int *after)
 
 int code_cost(unsigned char s)
 {
-    return 1 + (mci_guard(screentopetscii[s]) ? 1 : 0);
+    return 1 + (mci_guard(seq_print_code(s, seqlook)) ? 1 : 0);
 }
 
 // The last cells of a tail row, with the cursor on its last column L. N is the cell left of
@@ -433,7 +440,7 @@ void put_attributes(std::vector<unsigned char> &out, int *state, const target &t
 
 void put_code(std::vector<unsigned char> &out, unsigned char s)
 {
-    const unsigned char c = screentopetscii[s];
+    const unsigned char c = seq_print_code(s, seqlook);
     out.push_back(c);
     if (mci_guard(c))
         out.push_back(inchar == 1 ? petscii_lower_case : petscii_upper_case);
@@ -500,7 +507,7 @@ int quote_code(int state, const target &t)
 {
     if (t.tail != no_tail || (!looks_blank(t.s) && colour_of(state) != t.colour))
         return -1;
-    const unsigned char c = screentopetscii[t.s];
+    const unsigned char c = seq_print_code(t.s, seqlook);
     if (reverse_of(state) == t.s >> 7 && !mci_guard(c))
         return c;
     return quote_mode_code(t.s);
@@ -517,8 +524,11 @@ int line_end(int position)
 
 // Whether the model shows blanks from `first` to the end of the logical line holding it. Cells
 // glyphor prints blank hold code 32, which is what an insert tests the line's last cell for.
+// Where the space shows pixels, deletes and inserts would move them: never so.
 bool blank_to_line_end(int first)
 {
+    if (!seqlook.space_blank)
+        return false;
     const int end = line_end(first);
     for (int p = first; p <= end; p++)
         if (model.glyph[static_cast<std::size_t>(p)] != blank_code)
@@ -713,11 +723,12 @@ std::vector<target> cells_to_print()
     const unsigned char *glyphs = model.glyph.data();
     const signed char *colours = model.colour.data();
     char *marks = print.data();
+    const seq_look shown = seqlook;
     const int blank_cells = plan.blank_first_row ? screen_columns : 0;
     for (int p = 0; p < blank_cells; p++)
-        marks[p] = shows_other(glyphs[p], colours[p], blank_code, 0);
+        marks[p] = shows_other(glyphs[p], colours[p], blank_code, seq_clear_colour, shown);
     for (int p = blank_cells; p < frame_cells; p++)
-        marks[p] = shows_other(glyphs[p], colours[p], codes[p], static_cast<signed char>(hues[p] & 0x0f));
+        marks[p] = shows_other(glyphs[p], colours[p], codes[p], static_cast<signed char>(hues[p] & 0x0f), shown);
     std::vector<target> list;
     list.reserve(static_cast<std::size_t>(frame_cells));
     for (int row = 0; row < plan.rows; row++) {
@@ -1286,6 +1297,13 @@ void seq_shortest_begin(int rows)
     const std::size_t cells = static_cast<std::size_t>(model.rows + 1) * screen_columns;
     model.glyph.assign(cells, blank_code);
     model.colour.assign(cells, unknown);
+    if (!seqlook.space_blank) {
+        // The space's pattern: in the clear's colour on the screen, in the text colour of the
+        // moment on the rows a tall picture scrolls in.
+        const std::size_t on_screen = static_cast<std::size_t>(screen_rows) * screen_columns;
+        std::fill(model.colour.begin(), model.colour.begin() + static_cast<long>(on_screen), seq_clear_colour);
+        std::fill(model.colour.begin() + static_cast<long>(on_screen), model.colour.end(), colour_not_known);
+    }
     model.continues.assign(static_cast<std::size_t>(model.rows) + 3, false);
     model.reverse = unknown;
     model.text_colour = unknown;
@@ -1294,7 +1312,7 @@ void seq_shortest_begin(int rows)
 void seq_shortest_clear()
 {
     const int reverse = model.reverse;
-    const int text_colour = model.text_colour;
+    const int text_colour = seqlook.space_blank ? model.text_colour : seq_clear_colour;
     seq_shortest_begin(model.rows);
     model.reverse = reverse;
     model.text_colour = text_colour;

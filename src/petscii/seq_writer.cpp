@@ -96,7 +96,7 @@ bool put_still(byte_list &out, int rows, bool shortest_form)
         const int first_rows = rows < 1 ? rows : 1;
         if (!shortest_form) {
             save_seq_lines(out, 0, first_rows, 0);
-            out.push_back(petscii_clear);
+            seq_put_clear(out);
             out.push_back(case_byte());
             // The clear homes the cursor and parts joined rows: whatever line end row 0 left
             // pending, one return reaches row 1 now.
@@ -107,13 +107,13 @@ bool put_still(byte_list &out, int rows, bool shortest_form)
         }
         if (!seq_shortest_frame(out, 0, first_rows, false))
             return false;
-        out.push_back(petscii_clear);
+        seq_put_clear(out);
         out.push_back(case_byte());
         seq_shortest_clear();
         return rows < 2 || seq_shortest_frame(out, 0, rows, true);
     }
     if (clrbeforeseq == 1)
-        out.push_back(petscii_clear);
+        seq_put_clear(out);
     out.push_back(case_byte());
     return put_rows(out, 0, rows, 0, shortest_form);
 }
@@ -121,7 +121,7 @@ bool put_still(byte_list &out, int rows, bool shortest_form)
 bool put_animation(byte_list &out, int frames, bool shortest_form)
 {
     if (clrbeforeseq == 1 || clrbeforeseq == 2)
-        out.push_back(petscii_clear);
+        seq_put_clear(out);
     out.push_back(case_byte());
     for (int f = 0; f < frames; f++) {
         out.push_back(petscii_home);
@@ -221,11 +221,15 @@ int save_seq(const char *path, int viewer)
     byte_list prefix;
     if (usemci != 0)
         put_mci(prefix, mci_normal, 0);
+    // The player shows the art in the font it carries; a board shows it in the ROM's sets.
+    if (viewer == 1)
+        seqlook = seq_look_of(font_set(inchar));
     byte_list stream;
     put_stream(prefix, units, false, stream);
     byte_list shorter;
     if (shortest && put_stream(prefix, units, true, shorter) && shorter.size() < stream.size())
         stream.swap(shorter);
+    seqlook = seq_rom_look;
 
     if (viewer == 1) {
         write_player(path, out.stream, stream);

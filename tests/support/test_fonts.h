@@ -11,5 +11,11 @@ bytes mirrored_rom_font();
 // The upper case/graphics set upside down (2,048 bytes), a font of one set serving both cases.
 bytes flipped_rom_set();
 
+// Both ROM sets with the space drawn as a checkerboard, its reverse (160) as the inverse, and
+// 96 and 224, which show the space and 160 in the ROM's sets, as patterns of their own: art in it
+// shows every space in its colour, so a stream that leaves a space to what a clear left, or
+// prints 96 as a space, shows at once (4,096 bytes).
+bytes patterned_space_font();
+
 // Makes `font_bytes` the font in force; false when font_use refuses their size.
 bool use_test_font(const bytes &font_bytes);
