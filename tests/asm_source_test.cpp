@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/options.h"
@@ -320,13 +321,17 @@ TEST_F(AsmSource, KickAssemblerLinesAreThoseOfItsManual)
 TEST_F(AsmSource, PrefixIsALabelStartOrRefused)
 {
     ASSERT_EQ(set_asmprefix("Pic_2"), 0);
-    for (const char *bad : {"2pic", "_pic", "pic-1", "pic.", "p\xe9", "abcdefghijklmnopqrstuvwxyz0123456"}) {
+    // The word is shown as the unknown-option line shows words: a byte that is no UTF-8 escaped.
+    const std::pair<const char *, const char *> refused[] = {
+        {"2pic", "2pic"}, {"_pic", "_pic"}, {"pic-1", "pic-1"}, {"pic.", "pic."}, {"p\xe9", "p\\xe9"},
+        {"abcdefghijklmnopqrstuvwxyz0123456", "abcdefghijklmnopqrstuvwxyz0123456"}};
+    for (const auto &[bad, shown] : refused) {
         SCOPED_TRACE(bad);
         testing::internal::CaptureStderr();
         EXPECT_EQ(set_asmprefix(bad), result_reported);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   std::string("error: --asmprefix takes up to 32 letters, digits and _ from a letter, not '") +
-                      bad + "'\n");
+                      shown + "'\n");
         EXPECT_STREQ(asmprefix, "Pic_2");
     }
     ASSERT_EQ(set_asmprefix("abcdefghijklmnopqrstuvwxyz012345"), 0);  // 32

@@ -214,6 +214,12 @@ const cli_case message_cases[] = {
      nullptr, nullptr},
     {"UnknownNameFarFromAllHasNoGuess", {}, {"--assembler", "kick"}, 255,
      "error: unknown assembler 'kick' (known: 64tass, acme, ca65, kickass, dasm)\n", nullptr, nullptr},
+    // A refused setting word is shown as the unknown-option line shows words.
+    {"RefusedNameShowsItsControlCharactersEscaped", {}, {"--palette", "\x1b[2J"}, 255,
+     "error: unknown palette '\\e[2J' (known: glyphor, vice, pepto, colodore, petmate)\n", nullptr,
+     nullptr},
+    {"RefusedNumberShowsItsControlCharactersEscaped", {}, {"--background", "1\x07"}, 255,
+     "error: --background takes a colour 0-15, not '1\\a'\n", nullptr, nullptr},
     {"MergedAnimationSavesQuietly", {{"a.c", text_bytes(two_frames_source)}},
      {"--load-tovra", "a.c", "--mergeanim", "--save-gif", "a.gif", "--save-prg", "a.prg"}, 0, "",
      nullptr, "a.prg"},

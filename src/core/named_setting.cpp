@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/messages.h"
 #include "core/options.h"
 
 bool choose_by_name(const char *what, const char *name, std::size_t count,
@@ -19,7 +20,7 @@ bool choose_by_name(const char *what, const char *name, std::size_t count,
     for (std::size_t i = 0; i < count; i++)
         known += std::string(i > 0 ? ", " : "") + name_at(i);
     const char *nearest = nearest_name(name, count, name_at);
-    std::fprintf(stderr, "error: unknown %s '%s' (known: %s)%s%s%s\n", what, name, known.c_str(),
+    std::fprintf(stderr, "error: unknown %s '%s' (known: %s)%s%s%s\n", what, shown_word(name).c_str(), known.c_str(),
                  nearest != nullptr ? "; did you mean " : "", nearest != nullptr ? nearest : "",
                  nearest != nullptr ? "?" : "");
     return false;

@@ -28,7 +28,7 @@ bool whole_number(const char *word, long long low, long long high, int &value)
 
 int refuse(const char *option, const char *takes, const char *word)
 {
-    std::fprintf(stderr, "error: %s takes %s, not '%s'\n", option, takes, word);
+    std::fprintf(stderr, "error: %s takes %s, not '%s'\n", option, takes, shown_word(word).c_str());
     return result_reported;
 }
 

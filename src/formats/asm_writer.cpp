@@ -211,7 +211,7 @@ int set_asmprefix(const char *prefix)
     if (!label) {
         std::fprintf(stderr,
                      "error: --asmprefix takes up to %zu letters, digits and _ from a letter, not '%s'\n",
-                     asmprefix_bytes - 1, prefix);
+                     asmprefix_bytes - 1, shown_word(prefix).c_str());
         return result_reported;
     }
     std::memcpy(asmprefix, prefix, length + 1);
