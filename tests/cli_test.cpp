@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "core/number.h"
 #include "core/options.h"
 #include "support/fixtures.h"
 #include "support/run.h"

@@ -6,6 +6,7 @@
 
 #include "c64/c64.h"
 #include "core/messages.h"
+#include "core/named_setting.h"
 #include "core/options.h"
 #include "core/output.h"
 #include "core/standard_streams.h"
@@ -245,6 +246,11 @@ int print_version(const char *)
 {
     std::printf("glyphor %s\n", GLYPHOR_VERSION);
     return result_finished;
+}
+
+const char *nearest_option(const char *word)
+{
+    return nearest_name(word, option_count, [](std::size_t i) { return option_table[i].name; });
 }
 
 int run_glyphor(int argc, char **argv)

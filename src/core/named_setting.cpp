@@ -1,12 +1,13 @@
 // Settings chosen by name (--palette, --fit, --assembler): an unknown name ends the run like an
 // unknown option, for a batch that went on in the wrong colours would be worse than one that
 // stopped; the line says which names there are.
+#include "core/named_setting.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/messages.h"
-#include "core/options.h"
 
 bool choose_by_name(const char *what, const char *name, std::size_t count,
                     const char *(*name_at)(std::size_t), int &index)

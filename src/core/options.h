@@ -21,23 +21,10 @@ int run_glyphor(int argc, char **argv);
 // The option name nearest to a word that is none (a slip or two of typing), or nullptr.
 const char *nearest_option(const char *word);
 
-// The same among `count` names (name_at(0) ...).
-const char *nearest_name(const char *word, std::size_t count, const char *(*name_at)(std::size_t));
-
 // --help prints the usage text and --version "glyphor <version>" to standard output; either
 // ends the run with status 0.
 [[nodiscard]] int print_help(const char *);
 [[nodiscard]] int print_version(const char *);
-
-// Reads a command-line number: automatic base, optional sign, no error report, low 32 bits.
-int parse_number(const char *text);
-
-// Sets `index` to the entry among `count` (named name_at(0) ...) that is called `name`, exactly,
-// and returns true; for an unknown name prints the one error line "error: unknown <what> '<name>'
-// (known: ...)", with "; did you mean <nearest>?" where one is close, leaves `index` as it is
-// and returns false: the caller ends the run (result_reported), as an unknown option does.
-bool choose_by_name(const char *what, const char *name, std::size_t count,
-                    const char *(*name_at)(std::size_t), int &index);
 
 // The frame and output options.
 int set_lines(const char *number);

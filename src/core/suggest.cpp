@@ -1,11 +1,11 @@
 // The option or setting name a mistyped word most likely meant, for the line after "unknown
 // option" and the error of an unknown --palette, --fit or --assembler name.
+#include "core/named_setting.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "core/options.h"
 
 namespace {
 
@@ -58,9 +58,4 @@ const char *nearest_name(const char *word, std::size_t count, const char *(*name
         }
     }
     return nearest;
-}
-
-const char *nearest_option(const char *word)
-{
-    return nearest_name(word, option_count, [](std::size_t i) { return option_table[i].name; });
 }

@@ -12,7 +12,7 @@
 
 #include "core/delays.h"
 #include "core/messages.h"
-#include "core/options.h"
+#include "core/named_setting.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"

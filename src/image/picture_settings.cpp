@@ -2,7 +2,8 @@
 // these options names a file, so their warnings are plain lines.
 #include <cstdio>
 
-#include "core/options.h"
+#include "core/named_setting.h"
+#include "core/number.h"
 #include "core/output.h"
 #include "core/palettes.h"
 #include "core/store.h"
