@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"

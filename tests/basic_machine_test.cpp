@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "c64/c64.h"
-#include "core/options.h"
+#include "cli/options.h"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "machine/c64.h"

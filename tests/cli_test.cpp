@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "cli/options.h"
 #include "core/number.h"
-#include "core/options.h"
 #include "support/fixtures.h"
 #include "support/run.h"
 

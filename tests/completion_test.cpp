@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "core/palettes.h"
 #include "support/fixtures.h"
 #include "support/run.h"

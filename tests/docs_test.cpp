@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "machine/c64.h"
 #include "support/docs_pictures.h"
 #include "support/fixtures.h"

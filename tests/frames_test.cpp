@@ -1,7 +1,7 @@
 // The frame operations on the store itself.
 #include <gtest/gtest.h>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "support/store_test_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "core/store.h"
 #include "dirart/dirart.h"
 #include "petscii/petscii.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "core/font.h"
-#include "core/options.h"
 #include "core/output.h"
 #include "core/palettes.h"
 #include "core/store.h"

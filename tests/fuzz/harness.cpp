@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 
 const fuzz_target fuzz_targets[] = {
     {"tovra", "--load-tovra", nullptr},        {"tovra_prg", "--load-tovra-prg", nullptr},

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/options.h"
 #include "core/messages.h"
-#include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/options.h"
 #include "core/messages.h"
-#include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 

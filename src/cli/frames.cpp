@@ -1,8 +1,8 @@
 #include <climits>
 
+#include "cli/options.h"
 #include "core/messages.h"
 #include "core/number.h"
-#include "core/options.h"
 #include "core/output.h"
 #include "core/store.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "c64/c64.h"
+#include "cli/options.h"
 #include "core/messages.h"
 #include "core/named_setting.h"
-#include "core/options.h"
 #include "core/output.h"
 #include "core/standard_streams.h"
 #include "core/store.h"

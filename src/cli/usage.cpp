@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "cli/options.h"
 
 const char usage_text[] =
     "glyphor (compiled %s) (w) vorneth/tindermoot\n"
