@@ -5,8 +5,8 @@
 #include <string>
 
 #include "c64/c64.h"
-#include "c64/ocpviewer_image.inc"
 #include "core/font.h"
+#include "programs/ocpviewer_image.inc"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"

@@ -17,7 +17,7 @@ TEST(C64Images, CommittedArraysMatchTheAssembledSources)
 #else
     temp_dir dir;
     int checked = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(source_path("src/c64/asm"))) {
+    for (const auto &entry : std::filesystem::directory_iterator(source_path("src/programs/asm"))) {
         if (entry.path().extension() != ".asm")
             continue;
         const std::string name = entry.path().stem().string();
@@ -29,8 +29,8 @@ TEST(C64Images, CommittedArraysMatchTheAssembledSources)
                                     source_path("tools/asm_to_inc.cmake");
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-        EXPECT_EQ(read_file(generated), read_file(source_path("src/c64/" + name + "_image.inc")))
-            << "src/c64/" << name << "_image.inc is stale: build the c64-images target";
+        EXPECT_EQ(read_file(generated), read_file(source_path("src/programs/" + name + "_image.inc")))
+            << "src/programs/" << name << "_image.inc is stale: build the c64-images target";
         checked++;
     }
     if (checked == 0)

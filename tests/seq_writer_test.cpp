@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "c64/seqviewer_image.inc"
 #include "core/font.h"
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "programs/seqviewer_image.inc"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/seq_machine.h"

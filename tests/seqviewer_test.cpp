@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "c64/seqviewer_image.inc"
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "programs/seqviewer_image.inc"
 #include "support/seq_machine.h"
 #include "support/store_picture.h"
 #include "support/store_test_fixture.h"

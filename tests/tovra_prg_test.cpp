@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "c64/tovra_viewer_image.inc"
 #include "core/store.h"
 #include "formats/formats.h"
 #include "machine/c64.h"
+#include "programs/tovra_viewer_image.inc"
 #include "support/capture.h"
 #include "support/fixtures.h"
 #include "support/store_test_fixture.h"

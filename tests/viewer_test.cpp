@@ -6,7 +6,7 @@
 #include <string>
 
 #include "c64/c64.h"
-#include "c64/viewer_image.inc"
+#include "programs/viewer_image.inc"
 #include "support/fixtures.h"
 #include "support/run.h"
 #include "support/store_test_fixture.h"

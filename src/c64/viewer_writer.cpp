@@ -3,11 +3,11 @@
 #include <iterator>
 
 #include "c64/c64.h"
-#include "c64/viewer_image.inc"
 #include "core/delays.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "programs/viewer_image.inc"
 
 namespace {
 

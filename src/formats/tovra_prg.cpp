@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "c64/tovra_viewer_image.inc"
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "programs/tovra_viewer_image.inc"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "c64/seqviewer_image.inc"
 #include "core/delays.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "petscii/mci.h"
 #include "petscii/petscii.h"
+#include "programs/seqviewer_image.inc"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "c64/seqviewer_image.inc"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "machine/c64.h"
+#include "programs/seqviewer_image.inc"
 #include "support/drive_listing.h"
 #include "support/photo.h"
 #include "support/png.h"

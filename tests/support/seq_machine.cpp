@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "c64/seqviewer_image.inc"
 #include "core/font.h"
 #include "core/store.h"
 #include "petscii/petscii.h"
+#include "programs/seqviewer_image.inc"
 
 namespace {
 
