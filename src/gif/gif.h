@@ -91,6 +91,9 @@ GifWriter gif_start(const char *path, int width, int height, int loopcount, int 
 // `delay` hundredths of a second; the first call also learns the palette from it.
 void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t delay);
 
+// Writes bytes made by the pieces below to the file as they are.
+void gif_write(GifWriter &writer, const std::vector<unsigned char> &bytes);
+
 // Writes the trailer and finishes the file: result_ok, or a failure result.
 [[nodiscard]] int gif_end(GifWriter &writer);
 

@@ -7,7 +7,6 @@
 // the image before them is done in order, as the images are written.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -501,11 +500,6 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
     }
 }
 
-void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
-{
-    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
-}
-
 int image_delay(const std::vector<unsigned char> &image)
 {
     return image[delay_offset] | image[delay_offset + 1] << 8;
@@ -529,7 +523,7 @@ void write_round(GifWriter &writer, std::vector<delta_image> &images, int count,
                 continue;
             }
         }
-        write_out(writer, held);
+        gif_write(writer, held);
         std::swap(held, image);
     }
 }
@@ -551,7 +545,7 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
         return result_cannot_open;
     std::vector<unsigned char> head;
     gif_put_table_and_loop(head, writer);
-    write_out(writer, head);
+    gif_write(writer, head);
 
     const std::size_t pixels = static_cast<std::size_t>(extent.width) *
                                static_cast<std::size_t>(extent.height);
@@ -582,6 +576,6 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
         write_round(writer, images, count, held);
         writer.framesdone += count;
     }
-    write_out(writer, held);
+    gif_write(writer, held);
     return gif_end(writer);
 }
