@@ -5,7 +5,7 @@
 
 Each seed is built here from a few drawn bytes: a well-formed file of its format, plus the odd
 shapes other programs and old disks produce (truncated, missing parts, other line ends). The
-fuzzers start from these; tests/fuzz_corpus_test.cpp replays them as ordinary tests. The
+fuzzers start from these; tests/fuzz/fuzz_corpus_test.cpp replays them as ordinary tests. The
 files named found-* beside them are a few small inputs the fuzzers reached new code with
 (minimised by libFuzzer's -merge), kept so that the replay covers those paths too.
 """

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -91,10 +92,12 @@ std::set<std::string> names_the_build_looks_for()
     }
     // The tests' own data files from other packages: "/usr/share/…/UnicodeData.txt".
     const std::regex data_file("\"/usr/share/[^\"]*/([A-Za-z0-9_.+-]+\\.[a-z]+)\"");
-    for (const std::string &file : files_in(source_path("tests"))) {
-        if (file.size() < 4 || file.compare(file.size() - 4, 4, ".cpp") != 0)
+    // The tests lie in a folder for each room, so every folder below tests/ is read.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(source_path("tests"))) {
+        if (entry.path().extension() != ".cpp")
             continue;
-        const std::string text = text_of("tests/" + file);
+        const bytes content = read_file(entry.path().string());
+        const std::string text(content.begin(), content.end());
         for (std::sregex_iterator m(text.begin(), text.end(), data_file), end; m != end; ++m)
             if ((*m)[0].str().find("glyphor") == std::string::npos)
                 names.insert((*m)[1]);
