@@ -1,9 +1,12 @@
 // The floors of the house (docs/architecture.md): the folders of src/ are its rooms, each on the
 // floor the document's table gives it, and every include from one room to another runs down at
 // least one floor. So no room depends on one above it, and no two rooms depend on each other.
-// The table is the one list of the floors; this test reads it and checks the code against it.
+// The table is the one list of the floors; this test reads it and checks the code against it:
+// the includes of the sources, and what the built objects of each room call.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/run.h"
 
 namespace {
 
@@ -111,6 +115,82 @@ TEST(Architecture, EveryIncludeBetweenRoomsRunsDownAFloor)
                                         << " (floor " << to_floor << ")";
     }
     EXPECT_GT(between_rooms, 0);
+}
+
+// A symbol as a person reads it.
+std::string demangled(const std::string &symbol)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+    const std::string shown = status == 0 ? name : symbol;
+    std::free(name);
+    return shown;
+}
+
+// What the includes cannot show, a function declared by hand, the objects do: every function
+// and variable an object of a room uses from another room is defined on a lower floor.
+TEST(Architecture, NoRoomUsesWhatARoomAboveItDefines)
+{
+#ifndef GLYPHOR_NM
+    GTEST_SKIP() << "no nm to read the objects with";
+#else
+    const std::map<std::string, int> floor_of = floors();
+    ASSERT_FALSE(floor_of.empty()) << "docs/architecture.md has no table of rooms and floors";
+    const std::filesystem::path objects = std::string(GLYPHOR_BUILD_DIR) + "/CMakeFiles/glyphor_core.dir/src";
+    if (!std::filesystem::is_directory(objects))
+        GTEST_SKIP() << "the objects of glyphor_core are not in " << objects.string();
+    std::vector<std::string> words = {"-A", "-P", "-g"};
+    // Objects whose source is gone (moved to another room) may still lie in the build tree.
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(objects)) {
+        const std::filesystem::path source = entry.path().lexically_relative(objects).replace_extension();
+        if (entry.path().extension() == ".o" && file_exists(source_path("src/" + source.string())))
+            words.push_back(entry.path().string());
+    }
+    ASSERT_GT(words.size(), 3u);
+    const run_result nm = run_program_child(GLYPHOR_NM, words, ".");
+    ASSERT_EQ(nm.status, 0) << nm.err;
+
+    // "<object>: <symbol> <type> [<value> <size>]"; the strong definitions (functions, data)
+    // belong to one object each, where the weak ones of inline code stand in many.
+    struct use {
+        std::string object;
+        std::string symbol;
+    };
+    std::map<std::string, std::string> defined_in;
+    std::vector<use> uses;
+    std::istringstream in(nm.out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos)
+            continue;
+        const std::string object =
+            std::filesystem::path(line.substr(0, colon)).lexically_relative(objects).string();
+        std::istringstream fields(line.substr(colon + 2));
+        std::string symbol, type;
+        fields >> symbol >> type;
+        if (type == "U")
+            uses.push_back({object, symbol});
+        else if (type.find_first_of("TDBRC") == 0)
+            defined_in[symbol] = object;
+    }
+    ASSERT_FALSE(defined_in.empty());
+    int between_rooms = 0;
+    for (const use &u : uses) {
+        const auto definition = defined_in.find(u.symbol);
+        if (definition == defined_in.end())
+            continue;  // the standard library's, or a system library's
+        const std::string from = room_of(u.object);
+        const std::string to = room_of(definition->second);
+        if (from == to)
+            continue;
+        between_rooms++;
+        ASSERT_TRUE(floor_of.count(from) && floor_of.count(to)) << u.object << ", " << definition->second;
+        EXPECT_LT(floor_of.at(to), floor_of.at(from))
+            << "src/" << u.object << " uses " << demangled(u.symbol) << " of src/" << definition->second
+            << ": " << from << " (floor " << floor_of.at(from) << ") may use only rooms below it";
+    }
+    EXPECT_GT(between_rooms, 0);
+#endif
 }
 
 }  // namespace
