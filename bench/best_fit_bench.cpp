@@ -1,6 +1,6 @@
 // The best fit of a 1920 x 1080 photo into 40 x 25 cells, on one core and on every core the
 // process may run on: the whole of best_fit (scaling and the search), and each step, by the
-// default method; and the whole of --fit exact.
+// default method; and the whole of --fit exact and of --fit font.
 #include <benchmark/benchmark.h>
 
 #include <thread>
@@ -42,6 +42,15 @@ void BM_BestFitExact1080p(benchmark::State &state)
     state.counters["threads"] = threads;
 }
 
+void BM_BestFitFont1080p(benchmark::State &state)
+{
+    const int threads = threads_of(state);
+    const fit_request font_fit{fit_method::font};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(best_fit(photo_1080p(), font_fit, threads).codes.data());
+    state.counters["threads"] = threads;
+}
+
 void BM_Scale1080p(benchmark::State &state)
 {
     const int threads = threads_of(state);
@@ -62,6 +71,7 @@ void BM_Search1080p(benchmark::State &state)
 // Argument 1: one core; 0: every core.
 BENCHMARK(BM_BestFit1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BestFitExact1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BestFitFont1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Scale1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Search1080p)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,20 +1,23 @@
 #!/usr/bin/python3
-"""How like the photographs glyphor's best fits look: four measures on real photographs.
+"""How like the photographs glyphor's best fits look: five measures on real photographs.
 
 Each photograph is scaled as glyphor scales it onto the screen's pixels (area averages in
 linear light), the reference; each screen is drawn in the palette it is shown in (colodore).
   dE00     mean CIEDE2000 difference per pixel
   S-CIELAB mean Delta E*ab after both are filtered in the opponent space of Zhang and Wandell
            (1996), at 40 samples per degree
+  SSIM     structural similarity of the luminance of both after a Gaussian blur of 1.2 pixels:
+           how much of the photo's structure (eyes, edges, lettering) the screen keeps
   colour   Hasler and Suesstrunk's (2003) colourfulness of the screen over the reference's
   letters  share of cells drawn with screen codes 0-63 other than 32
-"today" is the fit of glyphor 1.1 (the squared Delta E*ab in glyphor's own palette), shown in
-colodore as a real C64 shows it.
+The fits measured are --fit exact, the default (--fit perceptual) and --fit font; "before"
+is the default as it was before the fit was made cleaner (glyphor at commit e00bbec), whose
+figures are kept below, or measured again with --before BINARY.
 
 The photographs are those of Debian's python3-skimage (its data folder), all public domain or
 CC0. Needs python3-numpy, python3-scipy, python3-pil and python3-skimage.
 
-  python3 bench/best_fit_quality.py --glyphor build/glyphor [--gallery DIR]
+  python3 bench/best_fit_quality.py --glyphor build/glyphor [--gallery DIR] [--before BINARY]
 """
 import argparse
 import math
@@ -25,8 +28,8 @@ import tempfile
 
 import numpy as np
 from PIL import Image
-from scipy import signal
-from skimage import color
+from scipy import ndimage, signal
+from skimage import color, metrics
 
 DATA = '/usr/lib/python3/dist-packages/skimage/data'
 # name, file, licence
@@ -43,10 +46,13 @@ PHOTOS = [
 ]
 RUNS = [
     # label, options before the load
-    ('today', ['--palette', 'glyphor', '--fit', 'exact']),
     ('exact', ['--fit', 'exact']),
     ('default', []),
+    ('font', ['--fit', 'font']),
 ]
+# The default before, as this script measured it (means over the photos).
+BEFORE = {'de00': 10.241, 'scielab': 17.135, 'ssim': 0.621}
+OWN_FONT = 'font'  # the run whose screen codes are no ROM glyphs: it has no letters to count
 SHOWN_IN = 'colodore'
 GREY = 8  # colourfulness under this counts as grey
 COLUMNS, ROWS = 40, 25
@@ -139,6 +145,14 @@ def s_cielab(filtered_a, b):
     return np.sqrt(((filtered_a - filtered(b)) ** 2).sum(axis=2)).mean()
 
 
+def blurred_luminance(srgb):
+    return ndimage.gaussian_filter(color.rgb2gray(srgb), 1.2, mode='reflect')
+
+
+def ssim(ref_luminance, drawn):
+    return metrics.structural_similarity(ref_luminance, blurred_luminance(drawn), data_range=1.0)
+
+
 def colourfulness(srgb):
     rgb = srgb * 255
     rg = rgb[..., 0] - rgb[..., 1]
@@ -159,20 +173,21 @@ def run_glyphor(glyphor, options, photo, work):
 REFERENCES = {}
 
 
-def measure(glyphor, path, options, work):
+def measure(glyphor, path, options, work, count_letters=True):
     if path not in REFERENCES:
         rgb = np.asarray(Image.open(path).convert('RGB'))
         rows, first, columns = geometry(rgb.shape[1], rgb.shape[0])
         ref = reference(rgb, rows, columns)
-        REFERENCES[path] = (rows, first, columns, ref, filtered(ref))
-    rows, first, columns, ref, ref_filtered = REFERENCES[path]
+        REFERENCES[path] = (rows, first, columns, ref, filtered(ref), blurred_luminance(ref))
+    rows, first, columns, ref, ref_filtered, ref_luminance = REFERENCES[path]
     drawn, codes = run_glyphor(glyphor, options, path, work)
     drawn = drawn[:rows * 8, first * 8:(first + columns) * 8]
     cells = codes[:rows * COLUMNS].reshape(rows, COLUMNS)[:, first:first + columns]
-    letters = ((cells < 64) & (cells != 32)).mean()
+    letters = ((cells < 64) & (cells != 32)).mean() if count_letters else None
     return {
         'de00': ciede2000(ref, drawn),
         'scielab': s_cielab(ref_filtered, drawn),
+        'ssim': ssim(ref_luminance, drawn),
         'photo colour': colourfulness(ref),
         'colour': colourfulness(drawn),
         'letters': letters,
@@ -196,77 +211,110 @@ def summary(results):
     return {
         'de00': np.mean([m['de00'] for m in results]),
         'scielab': np.mean([m['scielab'] for m in results]),
+        'ssim': np.mean([m['ssim'] for m in results]),
         'average': average,
         'spread': spread,
         'least': min(ratio(m) for m in colourful),
-        'under': sum(ratio(m) < 0.6 for m in colourful),
+        'most': max(ratio(m) for m in colourful),
         'grey kept': all(m['colour'] < GREY for m in grey),
-        'letters': np.mean([m['letters'] for m in results]),
+        'letters': None if results[0]['letters'] is None else np.mean([m['letters'] for m in results]),
     }
 
 
-def save_gallery(directory, name, m):
+def percent(share):
+    return '-' if share is None else '%.1f%%' % (100 * share)
+
+
+def save_gallery(directory, name, shown):
+    """The photo scaled, then each screen, side by side."""
     os.makedirs(directory, exist_ok=True)
-    ref = (m['ref'] * 255).round().astype(np.uint8)
-    drawn = (m['drawn'] * 255).round().astype(np.uint8)
-    gap = np.full((ref.shape[0], 8, 3), 255, dtype=np.uint8)
-    both = np.concatenate([ref, gap, drawn], axis=1)
-    Image.fromarray(both).save(os.path.join(directory, 'photo-' + name.split()[0] + '.png'),
-                               optimize=True)
+    pictures = [shown[0]['ref']] + [m['drawn'] for m in shown]
+    gap = np.full((pictures[0].shape[0], 8, 3), 255, dtype=np.uint8)
+    row = []
+    for picture in pictures:
+        row += [(picture * 255).round().astype(np.uint8), gap]
+    Image.fromarray(np.concatenate(row[:-1], axis=1)).save(
+        os.path.join(directory, 'photo-' + name.split()[0] + '.png'), optimize=True)
+
+
+def goals_of(sums, before):
+    new = sums.get('default')
+    goals = []
+    if new:
+        goals += [
+            ('default: dE00 <= before', new['de00'] <= before['de00'],
+             '%.3f / %.3f' % (new['de00'], before['de00'])),
+            ('default: S-CIELAB <= before', new['scielab'] <= before['scielab'],
+             '%.3f / %.3f' % (new['scielab'], before['scielab'])),
+            ('default: colourfulness within x1.25', 0.8 <= new['average'] <= 1.25,
+             '%.2fx' % new['average']),
+            ('default: every photo x0.7-x1.4', new['least'] >= 0.7 and new['most'] <= 1.4,
+             '%.2f-%.2f' % (new['least'], new['most'])),
+            ('default: grey photos stay grey', new['grey kept'], ''),
+            ('default: letters <= 3 %', new['letters'] <= 0.03, '%.1f %%' % (100 * new['letters'])),
+        ]
+    font = sums.get('font')
+    if font:
+        goals += [
+            ('font: S-CIELAB <= 0.9 x before', font['scielab'] <= 0.9 * before['scielab'],
+             '%.3f x' % (font['scielab'] / before['scielab'])),
+            ('font: dE00 <= 1.02 x before', font['de00'] <= 1.02 * before['de00'],
+             '%.3f x' % (font['de00'] / before['de00'])),
+        ]
+        if new:
+            goals.append(('font: SSIM above the default', font['ssim'] > new['ssim'],
+                          '%.3f / %.3f' % (font['ssim'], new['ssim'])))
+    return goals
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--glyphor', required=True)
-    parser.add_argument('--gallery', help='write each photo beside its default screen here')
-    parser.add_argument('--only', nargs='*', help='runs to measure (today, exact, default)')
+    parser.add_argument('--before', help='an earlier glyphor, whose default is measured too')
+    parser.add_argument('--gallery', help='write each photo beside its default and font screens')
+    parser.add_argument('--only', nargs='*', help='runs to measure (exact, default, font)')
     args = parser.parse_args()
-    runs = [r for r in RUNS if not args.only or r[0] in args.only]
+    runs = [(label, args.glyphor, options) for label, options in RUNS
+            if not args.only or label in args.only]
+    if args.before:
+        runs.insert(0, ('before', args.before, []))
     missing = [f for _, f, _ in PHOTOS if not os.path.exists(os.path.join(DATA, f))]
     if missing:
         sys.exit('missing %s: apt-get install python3-skimage' % ', '.join(missing))
 
-    results = {label: [] for label, _ in runs}
+    results = {label: [] for label, _, _ in runs}
     with tempfile.TemporaryDirectory() as work:
-        print('%-16s %-8s %7s %9s %7s %8s' % ('photo', 'fit', 'dE00', 'S-CIELAB', 'colour',
-                                              'letters'))
+        print('%-16s %-8s %7s %9s %6s %7s %8s' % ('photo', 'fit', 'dE00', 'S-CIELAB', 'SSIM',
+                                                   'colour', 'letters'))
         for name, file, _ in PHOTOS:
-            for label, options in runs:
-                m = measure(args.glyphor, os.path.join(DATA, file), options, work)
+            shown = {}
+            for label, glyphor, options in runs:
+                m = measure(glyphor, os.path.join(DATA, file), options, work, label != OWN_FONT)
                 results[label].append(m)
-                shown = ('%7.2f' % ratio(m) if m['photo colour'] >= GREY
-                         else 'M %5.1f' % m['colour'])  # a grey photo: the screen's own
-                print('%-16s %-8s %7.2f %9.2f %s %7.1f%%' % (
-                    name, label, m['de00'], m['scielab'], shown, 100 * m['letters']))
-                if args.gallery and label == 'default':
-                    save_gallery(args.gallery, name, m)
+                shown[label] = m
+                colour = ('%7.2f' % ratio(m) if m['photo colour'] >= GREY
+                          else 'M %5.1f' % m['colour'])  # a grey photo: the screen's own
+                print('%-16s %-8s %7.2f %9.2f %6.3f %s %8s' % (
+                    name, label, m['de00'], m['scielab'], m['ssim'], colour,
+                    percent(m['letters'])))
+            if args.gallery and 'default' in shown and 'font' in shown:
+                save_gallery(args.gallery, name, [shown['default'], shown['font']])
             sys.stdout.flush()
 
     print()
-    print('%-8s %7s %9s %7s %7s %6s %8s %6s %8s' % ('fit', 'dE00', 'S-CIELAB', 'colour', 'spread',
-                                                   'least', 'under .6', 'grey', 'letters'))
+    print('%-8s %7s %9s %6s %7s %7s %11s %6s %8s' % (
+        'fit', 'dE00', 'S-CIELAB', 'SSIM', 'colour', 'spread', 'least-most', 'grey',
+        'letters'))
     sums = {}
-    for label, _ in runs:
+    for label, _, _ in runs:
         s = sums[label] = summary(results[label])
-        print('%-8s %7.2f %9.2f %6.2fx %6.2fx %6.2f %8d %6s %7.1f%%' % (
-            label, s['de00'], s['scielab'], s['average'], s['spread'], s['least'], s['under'],
-            'kept' if s['grey kept'] else 'LOST', 100 * s['letters']))
-    if 'today' in sums and 'default' in sums:
-        today, new = sums['today'], sums['default']
-        goals = [
-            ('dE00 <= 0.87 x today', new['de00'] <= 0.87 * today['de00'],
-             '%.3f x' % (new['de00'] / today['de00'])),
-            ('S-CIELAB <= 0.98 x today', new['scielab'] <= 0.98 * today['scielab'],
-             '%.3f x' % (new['scielab'] / today['scielab'])),
-            ('colourfulness within x1.25', 0.8 <= new['average'] <= 1.25,
-             '%.2fx' % new['average']),
-            ('no photo under 0.6', new['least'] >= 0.6, '%.2f' % new['least']),
-            ('grey photos stay grey', new['grey kept'], ''),
-            ('letters <= 3 %', new['letters'] <= 0.03, '%.1f %%' % (100 * new['letters'])),
-        ]
-        print()
-        for goal, met, figure in goals:
-            print('%-30s %-5s %s' % (goal, 'met' if met else 'MISSED', figure))
+        print('%-8s %7.2f %9.2f %6.3f %6.2fx %6.2fx %5.2f-%5.2f %6s %8s' % (
+            label, s['de00'], s['scielab'], s['ssim'], s['average'], s['spread'], s['least'],
+            s['most'], 'kept' if s['grey kept'] else 'LOST', percent(s['letters'])))
+    before = sums.get('before', BEFORE)
+    print()
+    for goal, met, figure in goals_of(sums, before):
+        print('%-38s %-6s %s' % (goal, 'met' if met else 'MISSED', figure))
 
 
 if __name__ == '__main__':

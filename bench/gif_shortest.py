@@ -4,12 +4,13 @@
     /usr/bin/python3 bench/gif_shortest.py [--glyphor build-bench/glyphor] [--frames 1000]
                                            [--runs 5] [--no-install]
 
-Four inputs: a 1,000-frame 40 x 25 animation in which 30 random cells change a frame (random
-screen codes, random colours), the bundled 8-frame sample (examples/animation.c), its frames
-repeated (twice forwards, once backwards, each frame shown twice) and a still
-(examples/still.c). For each, side by side in one run: glyphor's default GIF, glyphor
---shortest, gifsicle -O3 of glyphor's default GIF (what the standard optimiser makes of the same
-frames) and Pillow saving the same frames drawn to true colour. glyphor runs on every core the
+Five inputs: a 1,000-frame 40 x 25 animation in which 30 random cells change a frame (random
+screen codes, random colours), 6 frames of random cells on red in which 3 cells change a frame,
+the bundled 8-frame sample (examples/animation.c), its frames repeated (twice forwards, once
+backwards, each frame shown twice) and a still (examples/still.c). For each, side by side in one
+run: glyphor's default GIF, glyphor --shortest, gifsicle -O3 of glyphor's default GIF (what the
+standard optimiser makes of the same frames), gifsicle -O3 of glyphor's --shortest GIF (what it
+still finds to squeeze) and Pillow saving the same frames drawn to true colour. glyphor runs on every core the
 process may use; the times are medians of wall time, glyphor's including the load of its C
 source. gifsicle and Pillow are Debian packages (gifsicle, python3-pil), installed with apt-get
 when missing unless --no-install is given; the character ROM that draws the frames for Pillow
@@ -29,6 +30,7 @@ from gif_peers import BLACK, CHARGEN, HEIGHT, PILLOW_CHILD, SOURCE, WIDTH, measu
 
 PACKAGES = ['gifsicle', 'python3-pil', 'time']
 CHANGED_CELLS = 30
+FEW_CHANGED_CELLS, FEW_FRAMES, RED = 3, 6, 2
 
 
 def install_missing():
@@ -36,15 +38,15 @@ def install_missing():
     gif_peers.install_peers()
 
 
-def random_changes(count, seed=22):
-    """`count` frames: frame 0 random cells, then CHANGED_CELLS random cells a frame."""
+def random_changes(count, changed=CHANGED_CELLS, seed=22):
+    """`count` frames: frame 0 random cells, then `changed` random cells a frame."""
     rng = random.Random(seed)
     cells = WIDTH * HEIGHT
     codes = [rng.randrange(256) for _ in range(cells)]
     colours = [rng.randrange(16) for _ in range(cells)]
     frames = [(codes[:], colours[:])]
     for _ in range(1, count):
-        for cell in rng.sample(range(cells), CHANGED_CELLS):
+        for cell in rng.sample(range(cells), changed):
             codes[cell] = rng.randrange(256)
             colours[cell] = rng.randrange(16)
         frames.append((codes[:], colours[:]))
@@ -80,6 +82,8 @@ def main():
     try:
         random_source = os.path.join(work, 'random.c')
         write_tovra(random_source, random_changes(args.frames), 14, BLACK)
+        few_source = os.path.join(work, 'few.c')
+        write_tovra(few_source, random_changes(FEW_FRAMES, FEW_CHANGED_CELLS), 14, RED)
         sample = str(SOURCE / 'examples' / 'animation.c')
         sample_frames, border, background, _ = read_tovra(sample)
         repeat_source = os.path.join(work, 'repeat.c')
@@ -87,6 +91,8 @@ def main():
         repeated = [f for f in sample_frames * 2 + sample_frames[::-1] for _ in range(2)]
         write_tovra(repeat_source, repeated, border, background)
         inputs = [(f'{args.frames} frames, {CHANGED_CELLS} random cells change a frame', random_source),
+                  (f'{FEW_FRAMES} frames on red, {FEW_CHANGED_CELLS} random cells change a frame',
+                   few_source),
                   ('bundled sample, 8 frames', sample),
                   (f'the sample\'s frames repeated, {len(repeated)} frames', repeat_source),
                   ('still', str(SOURCE / 'examples' / 'still.c'))]
@@ -112,14 +118,18 @@ def measure_input(args, glyphor, chargen, work, name, source):
     frames, _, background, charset = read_tovra(source)
     count = len(frames)
     load = [glyphor, '--load-tovra', source] + (['--mergeanim'] if count > 1 else [])
-    plain, short, squeezed, pil = (os.path.join(work, n) for n in
-                                   ('plain.gif', 'short.gif', 'squeezed.gif', 'pillow.gif'))
+    plain, short, squeezed, resqueezed, pil = (
+        os.path.join(work, n) for n in ('plain.gif', 'short.gif', 'squeezed.gif', 'resqueezed.gif',
+                                        'pillow.gif'))
     rows = [('glyphor', measure('glyphor', count, args.runs, load + ['--save-gif', plain], plain, work)),
             ('glyphor --shortest', measure('glyphor --shortest', count, args.runs,
                                            load + ['--shortest', '--save-gif', short], short, work)),
             ('gifsicle -O3 of glyphor\'s', measure('gifsicle -O3', count, args.runs,
                                                    ['gifsicle', '-O3', plain, '-o', squeezed],
-                                                   squeezed, work))]
+                                                   squeezed, work)),
+            ('gifsicle -O3 of glyphor --shortest', measure('gifsicle -O3 of --shortest', count, args.runs,
+                                                            ['gifsicle', '-O3', short, '-o', resqueezed],
+                                                            resqueezed, work))]
     raw = os.path.join(work, 'frames.rgb')
     with open(raw, 'wb') as out:
         out.writelines(render(frames, background, chargen[2048 * charset:2048 * (charset + 1)]))
@@ -128,9 +138,10 @@ def measure_input(args, glyphor, chargen, work, name, source):
                  measure('Pillow', count, args.runs,
                          ['/usr/bin/python3', '-I', '-c', PILLOW_CHILD, raw, pil, str(count), str(size)],
                          pil, work, inner_time=True)))
-    shortest, gifsicle = rows[1][1], rows[2][1]
+    plain_row, shortest, gifsicle = rows[0][1], rows[1][1], rows[2][1]
     print(f'  --shortest is {gifsicle.wall / shortest.wall:.1f}x faster than gifsicle -O3, '
-          f'{shortest.size} against {gifsicle.size} bytes', flush=True)
+          f'{shortest.size} against {gifsicle.size} bytes ({shortest.size - gifsicle.size:+d}); '
+          f'{shortest.wall / plain_row.wall:.2f}x the wall time of the default', flush=True)
     return name, rows
 
 

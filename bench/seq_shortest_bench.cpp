@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/store.h"
+#include "cpu_time.h"
 #include "formats/formats.h"
 #include "petscii/petscii.h"
 #include "random_animation.h"
@@ -119,19 +120,6 @@ void BM_RandomChanges(benchmark::State &state)
     run_save(state);
 }
 
-double cpu_seconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The save without and with --shortest in turn, so that the load of a shared machine falls on
 // both alike: counters are the median CPU time of each (file writing included) and their ratio.
 // state.range(0): 0 saves to a file on disk, 1 to one in memory (tmpfs), where the time is the
@@ -173,19 +161,34 @@ void BM_TimeAgainstDefault(benchmark::State &state, const char *sample, int chan
     run_both_saves(state);
 }
 
+// The kind of a corpus stream: its name without the number, e.g. "tall" of "tall-7".
+std::string kind_of(const std::string &name)
+{
+    return name.substr(0, name.find_last_of('-'));
+}
+
+struct corpus_sum {
+    long long played = 0;
+    long long saved = 0;
+    long long beyond = -1000000;  // the most bytes a saved stream has beyond its played one
+};
+
 // The corpus of streams as editors make them: played, then saved again (state.range(0) as in
 // run_save). Counters: the corpus's bytes, the saved bytes, their ratio in percent, and the
-// most bytes a saved stream has beyond its played one and the case byte (0 or less: none longer).
+// most bytes a saved stream has beyond its played one and the case byte (0 or less: none longer);
+// the same ratio and most beyond for each kind of stream, and the ratio of the kinds the corpus
+// first had (art, tall, menu) alone.
 void BM_WildCorpus(benchmark::State &state)
 {
     const std::vector<corpus_stream> corpus = wild_seq_corpus();
     const char *played = "/tmp/glyphor-bench-corpus-in.seq";
     const char *path = "/tmp/glyphor-bench-corpus-out.seq";
-    long long corpus_bytes = 0;
-    long long saved_bytes = 0;
-    long long beyond = -1000000;
+    std::map<std::string, corpus_sum> kinds;
+    corpus_sum all;
+    corpus_sum first_kinds;
     for (auto _ : state) {
-        corpus_bytes = saved_bytes = 0;
+        kinds.clear();
+        all = first_kinds = corpus_sum{};
         for (const corpus_stream &c : corpus) {
             state.PauseTiming();
             if (!store_allocate())
@@ -204,19 +207,33 @@ void BM_WildCorpus(benchmark::State &state)
             state.PauseTiming();
             quiet_end(saved);
             const long long size = file_size(path);
-            corpus_bytes += static_cast<long long>(c.stream.size());
-            saved_bytes += size;
-            beyond = std::max(beyond, size - static_cast<long long>(c.stream.size()) - 1);
+            const std::string kind = kind_of(c.name);
+            const bool first_kind = kind == "art" || kind == "tall" || kind == "menu";
+            for (corpus_sum *sum : {&all, &kinds[kind], first_kind ? &first_kinds : nullptr}) {
+                if (sum == nullptr)
+                    continue;
+                sum->played += static_cast<long long>(c.stream.size());
+                sum->saved += size;
+                sum->beyond = std::max(sum->beyond, size - static_cast<long long>(c.stream.size()) - 1);
+            }
             store_release();
             state.ResumeTiming();
         }
     }
     std::remove(played);
     std::remove(path);
-    state.counters["corpus_bytes"] = static_cast<double>(corpus_bytes);
-    state.counters["saved_bytes"] = static_cast<double>(saved_bytes);
-    state.counters["percent"] = 100.0 * static_cast<double>(saved_bytes) / static_cast<double>(corpus_bytes);
-    state.counters["most_beyond"] = static_cast<double>(beyond);
+    const auto percent = [](const corpus_sum &sum) {
+        return 100.0 * static_cast<double>(sum.saved) / static_cast<double>(sum.played);
+    };
+    state.counters["corpus_bytes"] = static_cast<double>(all.played);
+    state.counters["saved_bytes"] = static_cast<double>(all.saved);
+    state.counters["percent"] = percent(all);
+    state.counters["most_beyond"] = static_cast<double>(all.beyond);
+    state.counters["percent_art_tall_menu"] = percent(first_kinds);
+    for (const auto &[kind, sum] : kinds) {
+        state.counters["percent_" + kind] = percent(sum);
+        state.counters["beyond_" + kind] = static_cast<double>(sum.beyond);
+    }
 }
 
 BENCHMARK(BM_WildCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

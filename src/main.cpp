@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "cli/options.h"
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,6 @@
 # Assembles one C64 program with 64tass and writes the byte array and offsets glyphor carries.
 #
-#   cmake -DTASS=/usr/bin/64tass -DSOURCE=src/c64/asm/name.asm -DOUTPUT=src/c64/name_image.inc
+#   cmake -DTASS=/usr/bin/64tass -DSOURCE=src/programs/asm/name.asm -DOUTPUT=src/programs/name_image.inc
 #         [-DWORKDIR=dir] -P tools/asm_to_inc.cmake
 #
 # The array is named after the source file. Labels named on ";; export:" lines of the source

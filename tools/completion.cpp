@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/options.h"
+#include "cli/options.h"
 #include "core/palettes.h"
 #include "formats/formats.h"
 #include "image/best_fit_cost.h"

@@ -9,12 +9,15 @@ examples/still-upper.c  "Harbour light": a sunny coast, upper case/graphics set
 examples/still-upper-screen.txt, examples/still-upper-colors.txt
                       the same picture as Sorvi's PETSCII Editor exports it
 examples/directory.c  directory art: a disk name and eleven file names, upper case set
+examples/castle.petmate  "Castle": a Petmate workspace drawn in a font of its own, which it
+                      carries as a custom font
 
 Every picture is drawn below as text: one layer of glyphs (box-drawing and block characters
 stand for the C64 glyphs that look like them), one layer of colour letters, and optionally a
 layer that marks reverse-video cells with '#'. The files come out in glyphor's own layout
 (one array per frame, named frame0000, frame0001, ..., and one META line at the end).
 """
+import json
 import pathlib
 import sys
 
@@ -546,6 +549,130 @@ def directory_frame():
     return frame_cells(glyphs, colours, reverse, UPPER, COLOURS['B'], DIRECTORY_HEIGHT)
 
 
+# --- Castle ----------------------------------------------------------------------------------
+# A castle by a lake at night, in a font of its own: its glyphs are drawn below as rows of '#'
+# (a foreground pixel) and '.', each under the character that stands for it in the picture.
+# The letters of the caption keep their screen codes; the other glyphs take codes from $40 on.
+# The workspace carries the font as the editor keeps a custom font: 256 glyphs of 8 bytes,
+# bit 7 the leftmost pixel, and the order its glyph picker shows them in.
+
+CASTLE_LETTERS = {
+    'A': ['..####..', '.##..##.', '##....##', '########', '##....##', '##....##', '##....##', '........'],
+    'C': ['..#####.', '.##...##', '##......', '##......', '##......', '.##...##', '..#####.', '........'],
+    'E': ['########', '.##....#', '.##.....', '.#####..', '.##.....', '.##....#', '########', '........'],
+    'L': ['####....', '.##.....', '.##.....', '.##.....', '.##.....', '.##...##', '########', '........'],
+    'S': ['.######.', '##....##', '##......', '.######.', '......##', '##....##', '.######.', '........'],
+    'T': ['########', '#..##..#', '...##...', '...##...', '...##...', '...##...', '..####..', '........'],
+}
+
+CASTLE_TILES = {
+    'b': ['###.####', '###.####', '###.####', '........', '#######.', '#######.', '#######.', '........'],
+    'm': ['........', '###..###', '###..###', '###..###', '########', '###.####', '###.####', '........'],
+    'w': ['...##...', '..####..', '..####..', '..####..', '..####..', '..####..', '..####..', '........'],
+    'r': ['.......#', '......##', '.....###', '....####', '...#####', '..######', '.#######', '########'],
+    'R': ['#.......', '##......', '###.....', '####....', '#####...', '######..', '#######.', '########'],
+    'f': ['...#####', '...####.', '...###..', '...#....', '...#....', '...#....', '...#....', '...#....'],
+    'i': ['...#....'] * 8,
+    'g': ['########', '#####...', '####....', '###.....', '###.....', '###.....', '###.....', '###.....'],
+    'G': ['########', '...#####', '....####', '.....###', '.....###', '.....###', '.....###', '.....###'],
+    'p': ['#..#..#.', '########', '#..#..#.', '#..#..#.', '########', '#..#..#.', '#..#..#.', '########'],
+    '.': ['........', '........', '...#....', '..###...', '...#....', '........', '........', '........'],
+    '*': ['...#....', '...#....', '........', '##...##.', '........', '...#....', '...#....', '........'],
+    'h': ['........', '.#...#..', '.#.#.#.#', '########', '########', '########', '########', '########'],
+    'X': ['########'] * 8,
+    'v': ['........', '.##.....', '#..##..#', '.....##.', '........', '..##....', '##..##..', '......##'],
+    'V': ['........', '...##...', '........', '.######.', '........', '..####..', '........', '...##...'],
+}
+
+# The moon, a crescent of 2 x 2 cells: q Q above, z Z below.
+CASTLE_MOON = [
+    '.....######.....', '...#######......', '..#####.........', '.#####..........',
+    '.####...........', '#####...........', '####............', '####............',
+    '####............', '####............', '#####...........', '.####...........',
+    '.#####..........', '..#####.........', '...#######......', '.....######.....',
+]
+for name, top, left in (('q', 0, 0), ('Q', 0, 8), ('z', 8, 0), ('Z', 8, 8)):
+    CASTLE_TILES[name] = [row[left:left + 8] for row in CASTLE_MOON[top:top + 8]]
+
+CASTLE_GLYPHS = [
+    "   .         *             .        .   ",
+    " .       .         .          qQ  *     ",
+    "       *                 .    zZ        ",
+    "  .                                 .   ",
+    "            .              *            ",
+    "       rR                      rR       ",
+    "      rXXR         f          rXXR   .  ",
+    "      bbbb         i          bbbb      ",
+    " *    bwwb    mmmmmmmmmmmm    bwwb      ",
+    "      bbbb    bbbbbbbbbbbb    bbbb      ",
+    "      bbbb    bbbbbbbbbbbb    bbbb  .   ",
+    "  .   bbbb    bbwbbbbbbwbb    bbbb      ",
+    "      bbbbmmmmbbbbbbbbbbbbmmmmbbbb      ",
+    "      bwwbbbbbbbbbbbbbbbbbbbbbbwwb      ",
+    "  rR  bbbbbbbbbbbbbbbbbbbbbbbbbbbb  rR  ",
+    " rXXR bbbbbbbbbbbbbgGbbbbbbbbbbbbb rXXR ",
+    "rXXXXRbbbbbbbbbbbbbppbbbbbbbbbbbbbrXXXXR",
+    "XXXXXXbbbbbbbbbbbbbppbbbbbbbbbbbbbXXXXXX",
+    "XXXXXXbbbbbbbbbbbbbppbbbbbbbbbbbbbXXXXXX",
+    "hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh",
+    "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvVVvvvvvvv",
+    "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvVVvvvvvvv",
+    "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvVVVVvvvvvv",
+    "                                        ",
+    "              C A S T L E               ",
+]
+CASTLE_KEEP = range(14, 26)   # columns of the keep; the towers and walls stand beside it
+CASTLE_HILLS_TOP = 14
+
+
+def castle_colour(row, column, glyph):
+    """The colour letter of a cell, from what it shows and where."""
+    if glyph in CASTLE_LETTERS or glyph in 'wVqQzZ*':
+        return 'y'
+    if glyph in 'fi':
+        return 'w'
+    if glyph == '.':
+        return 'lw'[(row + column) % 2]
+    if glyph in 'rRX':
+        return 'r' if row < CASTLE_HILLS_TOP else 'g' if glyph == 'X' else 'G'
+    if glyph in 'bmgG':
+        return 'l' if column in CASTLE_KEEP else 'm'
+    return {'p': 'n', 'h': 'G', 'v': 'bB'[column % 7 == 3]}.get(glyph, 'w')
+
+
+def castle_font():
+    """The 2,048 bytes of the castle's font: every glyph drawn above, blank elsewhere."""
+    bits = [0] * 2048
+    for code, glyph in castle_codes().items():
+        rows = CASTLE_LETTERS.get(glyph) or CASTLE_TILES[glyph]
+        for k, row in enumerate(rows):
+            bits[code * 8 + k] = int(row.replace('#', '1').replace('.', '0'), 2)
+    return bits
+
+
+def castle_codes():
+    """Screen code -> drawing character: letters at their own codes, tiles from $40 on."""
+    codes = {ord(letter) - ord('A') + 1: letter for letter in CASTLE_LETTERS}
+    codes.update({0x40 + number: name for number, name in enumerate(CASTLE_TILES)})
+    return codes
+
+
+def castle_workspace():
+    """The castle as a Petmate workspace (version 2) that names its font as a custom font."""
+    check_layer('glyphs', CASTLE_GLYPHS, HEIGHT)
+    code_of = {glyph: code for code, glyph in castle_codes().items()}
+    code_of[' '] = 0x20
+    rows = [[{'code': code_of[glyph], 'color': COLOURS[castle_colour(row, column, glyph)]}
+             for column, glyph in enumerate(glyphs)]
+            for row, glyphs in enumerate(CASTLE_GLYPHS)]
+    screen = {'width': WIDTH, 'height': HEIGHT, 'backgroundColor': COLOURS['k'],
+              'borderColor': COLOURS['b'], 'charset': 'custom_1', 'name': 'castle', 'framebuf': rows}
+    font = {'name': 'Castle', 'font': {'bits': castle_font(), 'charOrder': list(range(256))}}
+    workspace = {'version': 2, 'screens': [0], 'framebufs': [screen],
+                 'customFonts': {'custom_1': font}}
+    return json.dumps(workspace, separators=(',', ':')) + '\n'
+
+
 def main():
     out = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent / 'examples')
     out.mkdir(parents=True, exist_ok=True)
@@ -558,6 +685,7 @@ def main():
     (out / 'still-upper-colors.txt').write_text(sorvi_export(harbour[1]))
     (out / 'directory.c').write_text(
         tovra_source([directory_frame()], UPPER, COLOURS['B'], COLOURS['b'], DIRECTORY_HEIGHT))
+    (out / 'castle.petmate').write_text(castle_workspace())
 
 
 if __name__ == '__main__':

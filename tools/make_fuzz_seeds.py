@@ -5,7 +5,7 @@
 
 Each seed is built here from a few drawn bytes: a well-formed file of its format, plus the odd
 shapes other programs and old disks produce (truncated, missing parts, other line ends). The
-fuzzers start from these; tests/fuzz_corpus_test.cpp replays them as ordinary tests. The
+fuzzers start from these; tests/fuzz/fuzz_corpus_test.cpp replays them as ordinary tests. The
 files named found-* beside them are a few small inputs the fuzzers reached new code with
 (minimised by libFuzzer's -merge), kept so that the replay covers those paths too.
 """
@@ -111,6 +111,27 @@ def play_seq_seeds():
     yield 'bottom', bytes([DOWN]) * 30 + b'A' * 45 + bytes([INSERT] * 3 + [HOME, DELETE, DELETE])
     yield 'frames', bytes([CLEAR]) + b'HELLO' + bytes([HOME, RED]) + b'WORLD' + bytes([CLEAR, HOME]) + b'X'
     yield 'modes', b'A' + bytes([QUOTE, DOWN, DELETE]) + b'B' + bytes([INSERT, INSERT, HOME, UP, LEFT, DELETE])
+
+
+MCI_NORMAL = b'\\N'
+
+
+def mci_pause(digit, case_byte):
+    return b'\\S' + digit + bytes([case_byte])
+
+
+def board_seeds():
+    # Two head bytes (settings: --clr, --clr2, --lower; the delays), then a stream as a C*Base
+    # board sends it: frames after homes with their pauses, long pauses, and commands left
+    # unfinished or unknown.
+    yield 'frames', bytes([0x00, 0x0c]) + MCI_NORMAL + bytes([UPPER, HOME]) + b'HELLO' + \
+        mci_pause(b'3', UPPER) + b'\\S0' + MCI_NORMAL + bytes([HOME, RED]) + b'WORLD' + \
+        mci_pause(b'9', UPPER) + b'\\S0' + MCI_NORMAL
+    yield 'pauses', bytes([0x05, 0x2d]) + MCI_NORMAL + bytes([LOWER, HOME]) + b'A' + \
+        mci_pause(b'9', LOWER) * 6 + b'\\S0' + MCI_NORMAL + bytes([HOME]) + b'B\\S\\X\\' + \
+        bytes([RETURN, HOME]) + b'C\\S'
+    yield 'clears', bytes([0x03, 0xff, CLEAR]) + b'A' + mci_pause(b'5', UPPER) + \
+        bytes([CLEAR, REVERSE_ON]) + b'B\\S0' + MCI_NORMAL + bytes([HOME, QUOTE]) + b'Q\\'
 
 
 D64_BYTES = 174848
@@ -248,6 +269,7 @@ def main():
         'sorvi': sorvi_seeds(),
         'seq': seq_seeds(),
         'play_seq': play_seq_seeds(),
+        'board': board_seeds(),
         'd64': [('image', d64_seed())],
         'petmate': petmate_seeds(),
         'image': image_seeds(),

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "c64/c64.h"
-#include "c64/ocpviewer_image.inc"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
+#include "programs/ocpviewer_image.inc"
 
 namespace {
 

@@ -3,6 +3,10 @@
 // (in about half a second, where READ and POKE of its 2,000 numbers take over twenty), and waits
 // for a key; an animation loops through its frames with their delays until a key is pressed.
 //
+// Art in a font of its own: the glyphs of its set follow the program in the file, at the first
+// place above it where the VIC-II of the C64's first bank can read them, and the first line
+// points the VIC-II at them.
+//
 // Every line stays LISTable: at most 80 characters as LIST shows it (two screen rows, the
 // longest logical line the screen editor reads back when RETURN is pressed on it), and every
 // byte inside the literals is one that LIST shows as a single character and RETURN reads back
@@ -31,6 +35,10 @@ constexpr int line_step = 10;
 constexpr int wait_line = 60000;          // the delay subroutine of an animation
 constexpr unsigned vic_border = 53280;    // $D020
 constexpr unsigned vic_background = 53281; // $D021
+constexpr unsigned vic_memory = 53272;     // $D018
+// The places of a font's upper case set in the first bank, above the character ROM's image at
+// $1000-$1FFF; the lower case set lies 2 KB higher, where the case code 14 makes the VIC-II look.
+constexpr unsigned font_places[] = {0x2000, 0x3000};
 constexpr int jiffies_per_second = 60;    // TI counts the KERNAL's interrupts, PAL and NTSC alike
 
 // The BASIC V2 keywords the program uses, with their tokens.
@@ -212,7 +220,7 @@ bool put_frame(byte_list &out, int f, int rows, bool shortest_form)
     const int first = animation ? f * inheight : 0;
     const int end = animation ? first + inheight : rows;
     if (shortest_form)
-        return seq_shortest_frame(out, first, end, false, f > 0);
+        return seq_shortest_frame(out, first, end, false);
     seq_drop_line_ends();
     save_seq_lines(out, first, end, f);
     return true;
@@ -233,8 +241,10 @@ bool plan_prints(int frames, int rows, bool shortest_form, print_plan &plan)
     byte_list whole;  // everything in order, for the proof of the shortest stream
     for (int f = 0; f < count; f++) {
         byte_list out;
-        if (f == 0)
-            out = {petscii_clear, case_byte()};
+        if (f == 0) {
+            seq_put_clear(out);
+            out.push_back(case_byte());
+        }
         if (!put_frame(out, f, rows, shortest_form))
             return false;
         whole.insert(whole.end(), out.begin(), out.end());
@@ -339,27 +349,67 @@ byte_list program_bytes(const program &p)
     return out;
 }
 
+// The program that prints `plan`, with the VIC-II pointed at a font at `font_address` (0: none).
+program build_program(const print_plan &plan, unsigned font_address)
+{
+    program p;
+    std::string colours = "POKE" + std::to_string(vic_border) + "," +
+                          std::to_string(bordercolor & 0x0f) + ":POKE" +
+                          std::to_string(vic_background) + "," + std::to_string(bgcolor & 0x0f);
+    if (font_address != 0)  // the video matrix stays at $0400, where the screen editor prints
+        colours += ":POKE" + std::to_string(vic_memory) + "," +
+                   std::to_string(0x10 | (font_address & 0x3800) >> 10);
+    p.add(colours);
+    if (animframes > 0)
+        build_animation(p, plan);
+    else
+        build_still(p, plan);
+    return p;
+}
+
+// The program for `plan` in `p`, and where the glyphs of the art's set go behind it: the first
+// of their places that it leaves free. 0 when the art is in the ROM's set or no place is free.
+unsigned build_with_font(const print_plan &plan, program &p)
+{
+    p = build_program(plan, 0);
+    if (font_set_is_rom(inchar))
+        return 0;
+    for (const unsigned place : font_places) {
+        const unsigned address = place + (inchar != 0 ? font_set_bytes : 0);
+        program pointed = build_program(plan, address);
+        if (basic_start + program_bytes(pointed).size() - 2 <= address) {
+            p = pointed;
+            return address;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int save_basic(const char *path)
 {
-    const bool animation = animframes > 0;
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
-    program p;
-    p.add("POKE" + std::to_string(vic_border) + "," + std::to_string(bordercolor & 0x0f) + ":POKE" +
-          std::to_string(vic_background) + "," + std::to_string(bgcolor & 0x0f));
+    // Encoded for the font the program carries; where it finds no room for it, the stream
+    // shows the art in the ROM's set as well.
+    seqlook = seq_look_of(font_set(inchar));
     print_plan plan;
-    plan_prints(frames, inheight, false, plan);
+    const int rows = rows_to_save();
+    plan_prints(frames, rows, false, plan);
     print_plan shorter;
-    if (shortest && plan_prints(frames, inheight, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
+    if (shortest && plan_prints(frames, rows, true, shorter) && plan_bytes(shorter) < plan_bytes(plan))
         plan = shorter;
-    if (animation)
-        build_animation(p, plan);
-    else
-        build_still(p, plan);
-    const byte_list prg = program_bytes(p);
+    seqlook = seq_rom_look;
+    program p;
+    const unsigned font_address = build_with_font(plan, p);
+    byte_list prg = program_bytes(p);
+    const std::size_t program_size = prg.size() - 2;
+    if (font_address != 0) {
+        prg.resize(font_address - basic_start + 2, 0);
+        prg.insert(prg.end(), font_set(inchar), font_set(inchar) + font_set_bytes);
+    }
     const unsigned long long end = basic_start + prg.size() - 2;
     // An animation too long for the numbers below the delay subroutine is far too long for
     // the memory as well; the check is for the numbers' sake.
@@ -369,16 +419,21 @@ int save_basic(const char *path)
     if (end + variable_room > basic_top || !numbered) {
         warning(path, "error: a BASIC program of %zu bytes does not fit in the C64's BASIC memory "
                       "($0801-$9fff)\n",
-                prg.size() - 2);
+                program_size);
         return result_reported;
     }
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    if (font_address == 0 && !font_set_is_rom(inchar))
+        warning(path,
+                "warning: a BASIC program of %zu bytes leaves no room for the font below $%04X: "
+                "the art is shown in the ROM set\n",
+                program_size, font_places[std::size(font_places) - 1] + (inchar != 0 ? 0x800u : 0u));
     std::fwrite(prg.data(), 1, prg.size(), out.stream);
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as a basic program of %zu lines\n", frames,
-                 frames == 1 ? "" : "s", inwidth, inheight, p.lines.size());
+                 frames == 1 ? "" : "s", inwidth, rows, p.lines.size());
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/messages.h"
 #include "core/store.h"
 
 bool font_use(const unsigned char *bytes, std::size_t size)
@@ -20,4 +21,21 @@ void font_use_rom()
 {
     font = chargen;
     fontsize = 0;
+}
+
+const unsigned char *font_set(int set)
+{
+    return font.data() + (set != 0 ? font_set_bytes : 0);
+}
+
+bool font_set_is_rom(int set)
+{
+    const unsigned char *rom = chargen.data() + (set != 0 ? font_set_bytes : 0);
+    return std::equal(rom, rom + font_set_bytes, font_set(set));
+}
+
+void warn_font_not_carried(const char *path)
+{
+    if (!font_set_is_rom(inchar))
+        warning(path, "warning: the format holds no font: the art is shown in the ROM set there\n");
 }

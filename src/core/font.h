@@ -21,3 +21,15 @@ bool font_use(const unsigned char *bytes, std::size_t size);
 
 // The ROM sets are the font in force again.
 void font_use_rom();
+
+// The glyphs of character set `set` (0 upper case/graphics, anything else lower/upper case) in
+// the font in force: 256 glyphs of 8 rows.
+const unsigned char *font_set(int set);
+
+// True while character set `set` of the font in force draws every glyph as the ROM's does: a
+// save of art in that set shows it alike with or without the font.
+bool font_set_is_rom(int set);
+
+// For a save whose format holds no font (the machine shows it in its ROM sets): one warning
+// when the set the art is in (inchar) is not the ROM's.
+void warn_font_not_carried(const char *path);

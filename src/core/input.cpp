@@ -95,6 +95,13 @@ bool input_read_file(std::FILE *file, input_content &content, std::size_t limit)
     return map_file(file, content, limit) || input_read_rest(file, content, limit);
 }
 
+bool looks_binary(const input_content &content)
+{
+    constexpr std::size_t looked_at = 8000;
+    return content.size > 0 &&
+           std::memchr(content.data, 0, std::min(content.size, looked_at)) != nullptr;
+}
+
 int input_read_all(const char *path, input_content &content, std::size_t limit)
 {
     std::FILE *file = input_open(path);

@@ -33,6 +33,10 @@ bool input_read_rest(std::FILE *file, input_content &content, std::size_t limit)
 // reads it; false when a read fails.
 bool input_read_file(std::FILE *file, input_content &content, std::size_t limit);
 
+// Whether an input is binary data rather than text: a NUL among its first bytes, which no text
+// has (a picture, a program or an archive given to an option that reads text).
+bool looks_binary(const input_content &content);
+
 // Puts all of `path` in `content`. Returns result_ok, result_cannot_open, or result_reported
 // after one error line when the input holds more than `limit` bytes (the rest is not read) or
 // a read fails.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace {
 
 bool progress_held = false;
@@ -42,6 +44,39 @@ const char *base_name(const char *path, char (&buffer)[4096])
     if (slash == nullptr || slash[1] == '\0')
         return buffer;
     return slash + 1;
+}
+
+std::string shown_word(const char *word)
+{
+    static const char named[] = "abtnvfr";  // \a (7) to \r (13)
+    const auto *bytes = reinterpret_cast<const unsigned char *>(word);
+    const std::size_t size = std::strlen(word);
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < size; characters++) {
+        if (characters == shown_word_characters)
+            return shown + "\u2026";
+        const std::size_t start = at;
+        const char32_t c = next_utf8_character(bytes, size, at);
+        const bool malformed = c == utf8_replacement && at == start + 1;
+        // C0 and C1 controls and DEL: a terminal acts on them instead of showing them.
+        if (malformed || c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            for (std::size_t k = start; k < at; k++) {
+                char escape[5];
+                const unsigned char b = bytes[k];
+                if (b >= 7 && b <= 13)
+                    std::snprintf(escape, sizeof escape, "\\%c", named[b - 7]);
+                else if (b == 0x1b)
+                    std::snprintf(escape, sizeof escape, "\\e");
+                else
+                    std::snprintf(escape, sizeof escape, "\\x%02x", b);
+                shown += escape;
+            }
+        } else {
+            shown.append(word + start, at - start);
+        }
+    }
+    return shown;
 }
 
 void progress(const char *path, const char *format, ...)

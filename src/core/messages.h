@@ -2,8 +2,17 @@
 // base name of the file it concerns.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 // The path without its directories, as POSIX basename gives it (a trailing slash is dropped).
 const char *base_name(const char *path, char (&buffer)[4096]);
+
+// A word of the command line as it may be shown on a terminal: control characters and bytes
+// that are no UTF-8 as C escapes (\e, \x9b), so that a word cannot clear the screen or retitle
+// the window, and a word of more than shown_word_characters characters cut with "…".
+constexpr std::size_t shown_word_characters = 64;
+std::string shown_word(const char *word);
 
 // Prints "<base name>: <text>" to standard output.
 void progress(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,11 +1,13 @@
 // Settings chosen by name (--palette, --fit, --assembler): an unknown name ends the run like an
 // unknown option, for a batch that went on in the wrong colours would be worse than one that
 // stopped; the line says which names there are.
+#include "core/named_setting.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/options.h"
+#include "core/messages.h"
 
 bool choose_by_name(const char *what, const char *name, std::size_t count,
                     const char *(*name_at)(std::size_t), int &index)
@@ -19,7 +21,7 @@ bool choose_by_name(const char *what, const char *name, std::size_t count,
     for (std::size_t i = 0; i < count; i++)
         known += std::string(i > 0 ? ", " : "") + name_at(i);
     const char *nearest = nearest_name(name, count, name_at);
-    std::fprintf(stderr, "error: unknown %s '%s' (known: %s)%s%s%s\n", what, name, known.c_str(),
+    std::fprintf(stderr, "error: unknown %s '%s' (known: %s)%s%s%s\n", what, shown_word(name).c_str(), known.c_str(),
                  nearest != nullptr ? "; did you mean " : "", nearest != nullptr ? nearest : "",
                  nearest != nullptr ? "?" : "");
     return false;

@@ -144,7 +144,7 @@ bool open_output(output_file &out, const char *path)
     if (names_standard_output(path)) {  // written in place, like a pipe
         out.target = path;
         out.stream = open_standard_output();
-        return out.stream != nullptr;
+        return out.stream != nullptr || failed(errno);
     }
     out.target = link_target(path);
     if (out.target.empty()) {
@@ -196,6 +196,15 @@ int output_finish(output_file &out)
     forget_temporary(out);
     release_signals(old);
     return written ? result_ok : result_cannot_write;
+}
+
+void output_abandon()
+{
+    const sigset_t old = hold_signals();
+    if (temporary_is_open != 0)
+        unlink(open_temporary);
+    temporary_is_open = 0;
+    release_signals(old);
 }
 
 void output_discard(output_file &out)

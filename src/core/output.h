@@ -32,3 +32,7 @@ struct output_file {
 
 // Closes and removes what output_open created, for a saver that gives up.
 void output_discard(output_file &out);
+
+// Removes the file the save in progress was writing beside its target, for a save that ran out
+// of memory: its stream is left for the end of the run, which follows.
+void output_abandon();

@@ -29,6 +29,7 @@ int pixelscale = 1;
 int paletteindex = 0;
 int fitpaletteindex = measured_palette;
 int fitmethodindex = 0;
+bool fitcrop = false;
 int assemblerindex = 0;
 std::string diskname;
 std::string diskid;
@@ -64,6 +65,7 @@ void reset_run_state()
     paletteindex = 0;
     fitpaletteindex = measured_palette;
     fitmethodindex = 0;
+    fitcrop = false;
     assemblerindex = 0;
     diskname.clear();
     diskid.clear();
@@ -141,6 +143,12 @@ void store_start_listing()
     store_loaded(0);
 }
 
+void warn_store_full(const char *path, long long frames, const std::string &rest, const char *verb)
+{
+    warning(path, "warn: the store is full with %lld frames, the rest from %s is not %s.\n", frames,
+            rest.c_str(), verb);
+}
+
 void store_release()
 {
     if (screen != nullptr) {
@@ -170,11 +178,27 @@ int frames_to_save(const char *path)
 {
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
     const long long wanted = animframes > 0 ? animframes : 1;
-    const int frames =
-        inwidth < 1 || inheight < 1
-            ? 0
-            : static_cast<int>(store_cells(path, 0, wanted * frame_cells, frame_cells) / frame_cells);
+    if (inwidth > 0 && inheight > 0 && frame_cells > static_cast<long long>(store_bytes) &&
+        animframes > 0) {
+        warning(path, "error: frames of %dx%d cells, more than the store holds\n", inwidth, inheight);
+        return 0;
+    }
+    int frames = 0;
+    if (inwidth < 1 || inheight < 1)
+        frames = 0;
+    else if (frame_cells > static_cast<long long>(store_bytes))
+        frames = store_cells(path, 0, frame_cells, inwidth) > 0 ? 1 : 0;
+    else
+        frames = static_cast<int>(store_cells(path, 0, wanted * frame_cells, frame_cells) / frame_cells);
     if (frames == 0)
         warning(path, "error: no picture to save (width %d, height %d)\n", inwidth, inheight);
     return frames;
+}
+
+int rows_to_save()
+{
+    const long long frame_cells = static_cast<long long>(inwidth) * inheight;
+    return frame_cells > static_cast<long long>(store_bytes) && animframes == 0
+               ? static_cast<int>(store_bytes / static_cast<std::size_t>(inwidth))
+               : inheight;
 }

@@ -14,6 +14,10 @@ constexpr int screen_columns = 40;             // cells per row of the C64 text 
 constexpr int screen_rows = 25;                // rows of the C64 text screen
 constexpr std::size_t intype_bytes = 256;      // room for the META line's type text, NUL included
 constexpr std::size_t asmprefix_bytes = 33;    // room for an --asmprefix of 32 characters and NUL
+// Frames the store keeps at most, whatever their size: as many as 40 x 25 frames fill it. Smaller
+// frames would let a short file make a million of them, each a line of progress and a delay.
+constexpr int store_frames = 1024;
+static_assert(store_frames == store_bytes / (screen_columns * screen_rows));
 
 extern unsigned char *screen;       // screen codes, frames one after another
 extern unsigned char *colors;       // colour bytes, same layout as screen
@@ -36,6 +40,8 @@ extern int paletteindex;            // colours of PNG and GIF saves: an entry of
 extern int fitpaletteindex;         // colours --load-image fits pictures in: an entry of palettes[],
                                     // measured_palette until --palette chooses one
 extern int fitmethodindex;          // how --load-image fits pictures: an entry of fit_methods[]
+extern bool fitcrop;                // --load-image's best fits fill the screen, the picture's
+                                    // longer side cut, instead of showing all of it
 extern int assemblerindex;          // dialect of --save-asm: an entry of the assembler table
 // What --save-d64 puts in the listing, as PETSCII bytes; empty until a setting gives them.
 extern std::string diskname;        // the disk name, up to 16 bytes
@@ -67,6 +73,10 @@ void store_loaded(int frames);
 // directory load.
 void store_start_listing();
 
+// The one warning of a load that stops at the store's frame limit, or where its next frame no
+// longer fits: "the store is full with <frames> frames, the rest from <rest> is not <verb>."
+void warn_store_full(const char *path, long long frames, const std::string &rest, const char *verb);
+
 // Releases both buffers and puts the run state back to its initial values.
 void store_release();
 
@@ -76,5 +86,11 @@ void store_release();
 std::size_t store_cells(const char *who, long long first, long long count, long long unit);
 
 // The frames a save of every frame writes: animframes of them, else frame 0 alone, as many as
-// lie inside the store. 0, with "error: no picture to save" for `path`, when there is no picture.
+// lie inside the store; of a still larger than the store, the whole rows that fit. 0, with one
+// error line for `path`, when there is no picture or an animation's frames are larger than the
+// store.
 int frames_to_save(const char *path);
+
+// The rows of each frame frames_to_save counted: inheight, or as many as the store holds of a
+// still larger than it.
+int rows_to_save();

@@ -1,18 +1,27 @@
 // The option or setting name a mistyped word most likely meant, for the line after "unknown
 // option" and the error of an unknown --palette, --fit or --assembler name.
+#include "core/named_setting.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/options.h"
-
 namespace {
+
+// Letters compare without their case: a word typed with caps lock on is no slip at all.
+char folded(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Edits (a character inserted, left out, replaced, or two neighbours swapped) that turn a
 // into b.
-std::size_t edit_distance(const std::string &a, const std::string &b)
+std::size_t edit_distance(const std::string &input, const std::string &name)
 {
+    std::string a = input, b = name;
+    std::transform(a.begin(), a.end(), a.begin(), folded);
+    std::transform(b.begin(), b.end(), b.begin(), folded);
     std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
     for (std::size_t i = 0; i <= a.size(); i++)
         d[i][0] = i;
@@ -49,9 +58,4 @@ const char *nearest_name(const char *word, std::size_t count, const char *(*name
         }
     }
     return nearest;
-}
-
-const char *nearest_option(const char *word)
-{
-    return nearest_name(word, option_count, [](std::size_t i) { return option_table[i].name; });
 }

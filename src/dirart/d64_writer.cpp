@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/font.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "dirart/dirart.h"
@@ -84,6 +85,7 @@ int save_dir_d64(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     if (entries > listed_entries_most)
         warning(path, "warning: %zu entries run past track 18, a C64 lists only the first %zu\n",
                 entries, listed_entries_most);

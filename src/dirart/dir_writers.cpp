@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/font.h"
 #include "core/output.h"
 #include "dirart/dirart.h"
 #include "formats/formats.h"
@@ -18,6 +19,7 @@ int save_dir_raw(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     std::fwrite(names.data(), 1, names.size(), out.stream);
     return output_finish(out);
 }

@@ -1,7 +1,8 @@
 // Assembler source of the store for the five assemblers C64 coders use: per frame a labelled
 // block of screen codes and one of colours, one line per row of up to 40 cells, the values
 // for the VIC-II's border, background and memory registers as named constants, and for an
-// animation a table of its frames' addresses and delays.
+// animation a table of its frames' addresses and delays. Art in a font of its own starts with
+// the glyphs of its set, and the memory register's value follows from where the coder puts them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/delays.h"
 #include "core/messages.h"
-#include "core/options.h"
+#include "core/named_setting.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
@@ -40,13 +42,14 @@ constexpr std::size_t dialect_count = sizeof dialects / sizeof dialects[0];
 constexpr int values_per_line = 40;
 
 // The delays of an animation's frames go into 16-bit table entries.
-constexpr int longest_delay_ms = 0xffff;
+constexpr delay_format frame_table_delays = {"frame table delays", 1, 0, 0xffff};
 constexpr int ms_per_pal_frame = 20;  // the C64 programs count delays in PAL video frames
 
 // $D018 with the video matrix at $0400, as the KERNAL sets it: character ROM at $1000 for the
 // upper case/graphics set, $1800 for the lower/upper case set.
 constexpr unsigned vic_memory_upper_case = 0x15;
 constexpr unsigned vic_memory_lower_case = 0x17;
+constexpr int glyph_rows = 8;
 
 std::string hex_byte(unsigned value)
 {
@@ -97,16 +100,42 @@ std::string frame_label(const char *kind, int frame)
 // One block: the label, then a line of bytes for each row of the frame (several for a row of
 // more than values_per_line cells).
 void put_block(std::FILE *out, const assembler_dialect &d, const char *kind, int frame,
-               const unsigned char *cells)
+               const unsigned char *cells, int rows)
 {
     std::fprintf(out, d.label, frame_label(kind, frame).c_str());
     std::vector<std::string> row(static_cast<std::size_t>(inwidth));
-    for (int r = 0; r < inheight; r++) {
+    for (int r = 0; r < rows; r++) {
         for (int column = 0; column < inwidth; column++)
             row[static_cast<std::size_t>(column)] =
                 hex_byte(cells[static_cast<std::size_t>(r) * inwidth + column]);
         put_data(out, d, row);
     }
+}
+
+// The glyphs of the art's set under the label font, a line each, where the coder places them,
+// and the value of $D018 with the screen at $0400 of their bank and the glyphs at the label: a
+// low byte, which ca65 needs to see a byte.
+void put_font(std::FILE *out, const assembler_dialect &d)
+{
+    std::fprintf(out,
+                 "%s %s: the glyphs of the set, a line each. Place it at a multiple of $0800 in "
+                 "the VIC-II's bank\n%s (not at $1000 or $9000, where the VIC-II sees the ROM); "
+                 "%s follows from where it lies\n",
+                 d.comment, named("font").c_str(), d.comment, named("charset").c_str());
+    std::fprintf(out, d.label, named("font").c_str());
+    const unsigned char *glyphs = font_set(inchar);
+    std::vector<std::string> rows(glyph_rows);
+    for (std::size_t at = 0; at < font_set_bytes; at += glyph_rows) {
+        for (int row = 0; row < glyph_rows; row++)
+            rows[static_cast<std::size_t>(row)] = hex_byte(glyphs[at + static_cast<std::size_t>(row)]);
+        put_data(out, d, rows);
+    }
+    std::fputc('\n', out);
+}
+
+std::string vic_memory_of_font()
+{
+    return "<($10 | ((" + named("font") + " >> 10) & $0e))";
 }
 
 // A table of one byte a frame, under its label.
@@ -137,7 +166,7 @@ std::string frame_entry(int list, int f, int high)
 {
     if (list < 2)
         return (high == 0 ? "<" : ">") + frame_label(list == 0 ? "screen" : "colors", f);
-    const int ms = std::clamp(f == 0 ? initdelayms : framedelayms, 0, longest_delay_ms);
+    const int ms = static_cast<int>(delay_units(frame_table_delays, f == 0 ? initdelayms : framedelayms));
     const unsigned value = static_cast<unsigned>(list == 2 ? ms : ms / ms_per_pal_frame);
     return hex_byte(value >> (8 * high));
 }
@@ -182,7 +211,7 @@ int set_asmprefix(const char *prefix)
     if (!label) {
         std::fprintf(stderr,
                      "error: --asmprefix takes up to %zu letters, digits and _ from a letter, not '%s'\n",
-                     asmprefix_bytes - 1, prefix);
+                     asmprefix_bytes - 1, shown_word(prefix).c_str());
         return result_reported;
     }
     std::memcpy(asmprefix, prefix, length + 1);
@@ -194,36 +223,46 @@ int save_asm(const char *path)
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
+    const int rows = rows_to_save();
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    if (animframes > 0)
+        warn_delays_held(path, frame_table_delays, true, frames > 1);
     const assembler_dialect &d = dialects[assemblerindex];
     const char *set_name = inchar == 1 ? "lower/upper case" : "upper case/graphics";
     std::fprintf(out.stream, "%s %dx%d cells, %d frame%s, %s set; written by glyphor for %s\n",
-                 d.comment, inwidth, inheight, frames, frames == 1 ? "" : "s", set_name, d.name);
+                 d.comment, inwidth, rows, frames, frames == 1 ? "" : "s", set_name, d.name);
     std::fprintf(out.stream,
                  "%s %s: screen codes of frame n, %s: its colour memory, one line a row\n\n",
                  d.comment, named("screen_<n>").c_str(), named("colors_<n>").c_str());
+    // The glyphs come first, so that the font lies where the coder puts the source.
+    const bool with_font = !font_set_is_rom(inchar);
+    if (with_font)
+        put_font(out.stream, d);
     put_constant(out.stream, d, "border_color", hex_byte(bordercolor & 0x0f), "$d020");
     put_constant(out.stream, d, "background_color", hex_byte(bgcolor & 0x0f), "$d021");
-    const std::string charset_why = std::string("$d018 with the screen at $0400: ") + set_name;
-    put_constant(out.stream, d, "charset",
-                 hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
-                 charset_why.c_str());
+    if (with_font)
+        put_constant(out.stream, d, "charset", vic_memory_of_font(),
+                     "$d018: the screen $0400 into the bank, the font where it lies");
+    else
+        put_constant(out.stream, d, "charset",
+                     hex_byte(inchar == 1 ? vic_memory_lower_case : vic_memory_upper_case),
+                     (std::string("$d018 with the screen at $0400: ") + set_name).c_str());
     put_constant(out.stream, d, "picture_width", std::to_string(inwidth), "cells a row");
-    put_constant(out.stream, d, "picture_height", std::to_string(inheight), "rows a frame");
+    put_constant(out.stream, d, "picture_height", std::to_string(rows), "rows a frame");
     put_constant(out.stream, d, "frame_count", std::to_string(frames), nullptr);
     for (int f = 0; f < frames; f++) {
         const std::size_t first = static_cast<std::size_t>(f) * inwidth * inheight;
         std::fputc('\n', out.stream);
-        put_block(out.stream, d, "screen", f, screen + first);
-        put_block(out.stream, d, "colors", f, colors + first);
+        put_block(out.stream, d, "screen", f, screen + first, rows);
+        put_block(out.stream, d, "colors", f, colors + first, rows);
     }
     if (animframes > 0)
         put_frame_table(out.stream, d, frames);
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as %s source\n", frames, frames == 1 ? "" : "s",
-                 inwidth, inheight, d.name);
+                 inwidth, rows, d.name);
     return result;
 }

@@ -20,7 +20,7 @@ constexpr std::size_t row_cost = 16;
 constexpr std::size_t memory_allowance = std::size_t{4} << 20;
 
 // Where the event stream is, outside the rows.
-enum class place { other, root, framebufs, framebuf, fonts, font };
+enum class place { other, root, framebufs, framebuf, fonts, font, font_data, bits };
 
 // The keys whose values the reader looks at, by the object they stand in; the values of other
 // keys there are skipped.
@@ -32,7 +32,8 @@ struct kept_keys {
 const kept_keys kept_keys_of[] = {
     {place::root, {"version", "framebufs", "screens", "customFonts"}},
     {place::framebuf, {"width", "height", "backgroundColor", "borderColor", "charset", "framebuf"}},
-    {place::font, {"name"}},
+    {place::font, {"name", "font"}},
+    {place::font_data, {"bits"}},
 };
 
 bool key_kept(place in, const std::string &name)
@@ -71,21 +72,31 @@ public:
     {
     }
 
-    bool null() { return skipped(0) || (in_rows() ? cell_scalar("null") : begin_value() && dom_.null()); }
+    bool null()
+    {
+        return skipped(0) || bits_scalar() ||
+               (in_rows() ? cell_scalar("null") : begin_value() && dom_.null());
+    }
     bool boolean(bool value)
     {
-        return skipped(0) || (in_rows() ? cell_scalar(value ? "true" : "false")
-                                        : begin_value() && dom_.boolean(value));
+        return skipped(0) || bits_scalar() ||
+               (in_rows() ? cell_scalar(value ? "true" : "false")
+                          : begin_value() && dom_.boolean(value));
     }
     bool number_integer(number_integer_t value)
     {
-        return skipped(0) ||
-               (in_rows() ? cell_number(value) : begin_value() && dom_.number_integer(value));
+        if (skipped(0))
+            return true;
+        if (bits_ != nullptr)
+            return bits_number(value >= 0 ? static_cast<unsigned long long>(value) : ~0ull);
+        return in_rows() ? cell_number(value) : begin_value() && dom_.number_integer(value);
     }
     bool number_unsigned(number_unsigned_t value)
     {
         if (skipped(0))
             return true;
+        if (bits_ != nullptr)
+            return bits_number(value);
         if (!in_rows())
             return begin_value() && dom_.number_unsigned(value);
         if (value > static_cast<number_unsigned_t>(largest_colour_byte))
@@ -94,19 +105,22 @@ public:
     }
     bool number_float(number_float_t value, const string_t &text)
     {
-        return skipped(0) ||
+        return skipped(0) || bits_scalar() ||
                (in_rows() ? cell_scalar(text) : begin_value() && dom_.number_float(value, text));
     }
     bool string(string_t &value)
     {
-        return skipped(0) || (in_rows() ? cell_scalar(petmate_shown(value))
-                                        : begin_value() && dom_.string(value));
+        return skipped(0) || bits_scalar() ||
+               (in_rows() ? cell_scalar(petmate_shown(value)) : begin_value() && dom_.string(value));
     }
-    bool binary(binary_t &value) { return skipped(0) || in_rows() || dom_.binary(value); }
+    bool binary(binary_t &value)
+    {
+        return skipped(0) || bits_scalar() || in_rows() || dom_.binary(value);
+    }
 
     bool start_object(std::size_t length)
     {
-        if (skipped(1))
+        if (skipped(1) || bits_open())
             return true;
         if (in_rows())
             return cell_open(false);
@@ -118,7 +132,7 @@ public:
     }
     bool key(string_t &name)
     {
-        if (skip_depth_ > 0)
+        if (skip_depth_ > 0 || bits_ != nullptr)
             return true;
         if (in_rows()) {
             if (cells_.back() == cell_place::cell)
@@ -134,21 +148,28 @@ public:
         }
         const bool framebufs = here.kind == place::root && name == "framebufs";
         const bool rows = here.kind == place::framebuf && name == "framebuf";
-        here.entries = framebufs                                        ? place::framebufs
-                       : rows                                           ? place::framebuf
-                       : here.kind == place::root && name == "customFonts" ? place::fonts
-                       : here.kind == place::fonts                      ? place::font
-                                                                        : place::other;
-        // A key given again replaces its value, as in the tree: rows read before go too.
+        const bool fonts = here.kind == place::root && name == "customFonts";
+        here.entries = framebufs                                    ? place::framebufs
+                       : rows                                       ? place::framebuf
+                       : fonts                                      ? place::fonts
+                       : here.kind == place::fonts                  ? place::font
+                       : here.kind == place::font && name == "font" ? place::font_data
+                       : here.kind == place::font_data              ? place::bits
+                                                                    : place::other;
+        // A key given again replaces its value, as in the tree: rows and bits read before go too.
         if (framebufs)
             tree_.grids.clear();
         else if (rows)
             entry_grid() = petmate_grid{};
+        else if (fonts)
+            tree_.fonts.clear();
+        else if (here.kind == place::fonts)
+            font_id_ = name;
         return spend(member_cost) && dom_.key(name);
     }
     bool end_object()
     {
-        if (skipped(-1))
+        if (skipped(-1) || bits_close())
             return true;
         if (in_rows())
             return cell_close();
@@ -158,13 +179,17 @@ public:
 
     bool start_array(std::size_t length)
     {
-        if (skipped(1))
+        if (skipped(1) || bits_open())
             return true;
         if (in_rows())
             return cell_open(true);
         if (!levels_.empty() && levels_.back().kind == place::framebuf &&
             levels_.back().entries == place::framebuf) {
             start_rows();
+            return true;
+        }
+        if (!levels_.empty() && levels_.back().entries == place::bits) {
+            start_bits();
             return true;
         }
         const bool framebufs = !levels_.empty() && levels_.back().entries == place::framebufs;
@@ -178,7 +203,7 @@ public:
     }
     bool end_array()
     {
-        if (skipped(-1))
+        if (skipped(-1) || bits_close())
             return true;
         if (in_rows())
             return cell_close();
@@ -203,6 +228,68 @@ private:
     std::size_t budget_;
     bool skip_next_ = false;  // the next value belongs to a key the reader does not look at
     int skip_depth_ = 0;      // lists and objects open inside the value being skipped
+    std::string font_id_;     // the key of the custom font being read
+    petmate_bits *bits_ = nullptr;  // inside the bits list of this font while not null
+    int bits_depth_ = 0;      // lists and objects open inside an entry of that list
+
+    // The list after a font's "bits" key, which replaces one read before for the same font.
+    void start_bits()
+    {
+        for (petmate_bits &font : tree_.fonts)
+            if (font.id == font_id_)
+                bits_ = &font;
+        if (bits_ == nullptr) {
+            tree_.fonts.push_back({font_id_, {}, 0, false});
+            bits_ = &tree_.fonts.back();
+        }
+        *bits_ = petmate_bits{font_id_, {}, 0, false};
+        bits_depth_ = 0;
+    }
+
+    // An entry of the bits list that is a number: kept while it is a byte and there is room.
+    bool bits_number(unsigned long long value)
+    {
+        if (bits_depth_ > 0)
+            return true;
+        bits_->count++;
+        if (value > 255) {
+            bits_->fault = true;
+            return true;
+        }
+        if (bits_->bits.size() == petmate_font_bits)
+            return true;
+        bits_->bits.push_back(static_cast<unsigned char>(value));
+        return spend(1);
+    }
+
+    // Any other entry of the bits list, or what lies inside one: true when it is one.
+    bool bits_scalar()
+    {
+        if (bits_ == nullptr)
+            return false;
+        if (bits_depth_ == 0) {
+            bits_->count++;
+            bits_->fault = true;
+        }
+        return true;
+    }
+    bool bits_open()
+    {
+        if (!bits_scalar())
+            return false;
+        bits_depth_++;
+        return true;
+    }
+    bool bits_close()
+    {
+        if (bits_ == nullptr)
+            return false;
+        if (bits_depth_ == 0)
+            bits_ = nullptr;  // the end of the list itself
+        else
+            bits_depth_--;
+        return true;
+    }
 
     bool in_rows() const { return !cells_.empty(); }
 

@@ -1,4 +1,5 @@
 // Petmate workspaces (.petmate): every screen of an editor project in one JSON file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/font.h"
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
@@ -106,7 +108,8 @@ struct petmate_screen {
     int height = 0;
     int background = 0;
     int border = 0;
-    int charset = 0;
+    petmate_font font;
+    std::string font_name;  // a custom font's name (or key), as JSON shows it
     const petmate_grid *cells = nullptr;
 };
 
@@ -114,6 +117,7 @@ struct petmate_screen {
 struct load_state {
     const char *path;
     const json *fonts;              // customFonts, or nullptr
+    const std::vector<petmate_bits> *bits;  // the fonts' bits
     bool high_bits = false;         // a colour above 15
     std::vector<std::string> told;  // charsets already warned about
 };
@@ -126,34 +130,50 @@ unsigned char colour_index(long long colour, load_state &load)
     return static_cast<unsigned char>(colour & colour_index_mask);
 }
 
-// The ROM set a screen's charset names; a custom font or an unknown name gets the upper case
-// set and one warning per name.
-int charset_of(const json &framebuf, int number, load_state &load)
+// Warns once for each charset name.
+void warn_charset(load_state &load, const std::string &name, const char *format, int number,
+                  const std::string &shown)
 {
-    const json *charset = member(framebuf, "charset");
-    if (charset == nullptr || *charset == petmate_charsets[0])
-        return 0;
-    if (*charset == petmate_charsets[1])
-        return 1;
-    const std::string name = petmate_shown(*charset);
     for (const std::string &told : load.told)
         if (told == name)
-            return 0;
+            return;
     load.told.push_back(name);
+    warning(load.path, format, number, shown.c_str());
+}
+
+// The font a screen's charset names: a ROM set, or a custom font with its 2,048 bits; an
+// unknown name or a font without its bits gets the upper case set and one warning per name.
+void font_of(const json &framebuf, int number, load_state &load, petmate_screen &s)
+{
+    s.font = petmate_font{};
+    const json *charset = member(framebuf, "charset");
+    if (charset == nullptr || *charset == petmate_charsets[0])
+        return;
+    if (*charset == petmate_charsets[1]) {
+        s.font.rom_set = 1;
+        return;
+    }
+    const std::string name = petmate_shown(*charset);
+    const std::string id = charset->is_string() ? charset->get<std::string>() : "";
     const json *font = load.fonts != nullptr && charset->is_string()
-                           ? member(*load.fonts, charset->get<std::string>().c_str())
+                           ? member(*load.fonts, id.c_str())
                            : nullptr;
-    if (font == nullptr) {
-        warning(load.path, "warning: screen %d: unknown charset %s, using upper case\n", number,
-                name.c_str());
-        return 0;
+    if (font == nullptr || !font->is_object()) {
+        warn_charset(load, name, "warning: screen %d: unknown charset %s, using upper case\n",
+                     number, name);
+        return;
     }
     const json *font_name = member(*font, "name");
-    warning(load.path,
-            "warning: screen %d: custom font %s is drawn with the upper case ROM set\n", number,
-            font_name != nullptr && font_name->is_string() ? petmate_shown(*font_name).c_str()
-                                                           : name.c_str());
-    return 0;
+    s.font_name = font_name != nullptr && font_name->is_string() ? petmate_shown(*font_name) : name;
+    for (const petmate_bits &bits : *load.bits)
+        if (bits.id == id && bits.count == petmate_font_bits && !bits.fault) {
+            s.font.bits = bits.bits.data();
+            return;
+        }
+    warn_charset(load, name,
+                 "warning: screen %d: custom font %s has no bits of 2048 bytes, drawn with the "
+                 "upper case ROM set\n",
+                 number, s.font_name);
 }
 
 // What is wrong with the rows of a screen of s.width x s.height, or "".
@@ -207,7 +227,7 @@ std::string read_screen(const petmate_tree &tree, std::size_t index, int number,
         return fault;
     s.background = colour_index(background, load);
     s.border = colour_index(border, load);
-    s.charset = charset_of(framebuf, number, load);
+    font_of(framebuf, number, load, s);
     return "";
 }
 
@@ -260,6 +280,48 @@ bool framebuf_index(const json &workspace, std::size_t k, std::size_t &index, st
     return true;
 }
 
+// The fonts of the loaded screens in force: the ROM set of screen 1 when no screen has a custom
+// font, else one font for all, joined where the screens' fonts differ (screen 1's when they
+// have too many glyphs for one). True when every screen shows in its own font.
+bool use_fonts(const char *path, const std::vector<petmate_screen> &loaded)
+{
+    const petmate_screen &first = loaded[0];
+    std::vector<petmate_font> fonts;
+    std::vector<petmate_font> different;
+    for (const petmate_screen &s : loaded) {
+        fonts.push_back(s.font);
+        if (std::find(different.begin(), different.end(), s.font) == different.end())
+            different.push_back(s.font);
+    }
+    const bool custom = std::any_of(fonts.begin(), fonts.end(),
+                                    [](const petmate_font &f) { return f.bits != nullptr; });
+    inchar = first.font.bits != nullptr ? 0 : first.font.rom_set;
+    if (!custom)
+        return different.size() == 1;
+    if (different.size() == 1) {
+        (void)font_use(first.font.bits, petmate_font_bits);
+        progress(path, "loaded font: custom font %s\n", first.font_name.c_str());
+        return true;
+    }
+    petmate_joined joined;
+    const std::size_t cells = static_cast<std::size_t>(first.width) * first.height;
+    if (!join_petmate_fonts(fonts, cells, joined)) {
+        warning(path, "warning: the screens' %zu fonts have more than 256 glyphs together\n",
+                different.size());
+        if (first.font.bits != nullptr)
+            (void)font_use(first.font.bits, petmate_font_bits);
+        return false;
+    }
+    (void)font_use(joined.font.data(), petmate_font_bits);
+    inchar = 0;
+    progress(path, "loaded font: %zu fonts joined into one of %d glyphs\n", different.size(),
+             joined.glyphs);
+    if (joined.recoded > 0)
+        warning(path, "warning: %lld cells of later screens take other screen codes in it\n",
+                joined.recoded);
+    return true;
+}
+
 int refuse(const char *path, const std::string &why)
 {
     warning(path, "error: %s\n", why.c_str());
@@ -300,18 +362,22 @@ int load_petmate(const char *path)
     const std::string fault = workspace_fault(workspace);
     if (!fault.empty())
         return refuse(path, "the workspace " + fault);
-    load_state load{path, member(workspace, "customFonts"), false, {}};
+    load_state load{path, member(workspace, "customFonts"), &tree.fonts, false, {}};
     const json *screens = member(workspace, "screens");
     const std::size_t count = (screens != nullptr ? *screens : workspace["framebufs"]).size();
+    std::vector<petmate_screen> loaded_screens;
     petmate_screen first;
     std::size_t loaded = 0;
-    bool told_differ = false;
     for (; loaded < count; loaded++) {
         const int number = static_cast<int>(loaded) + 1;
         const long long cells = static_cast<long long>(first.width) * first.height;
         if (loaded > 0 &&
             static_cast<long long>(loaded + 1) * cells > static_cast<long long>(store_bytes)) {
             (void)store_cells(path, 0, static_cast<long long>(count) * cells, cells);
+            break;
+        }
+        if (loaded == static_cast<std::size_t>(store_frames)) {
+            warn_store_full(path, store_frames, "screen " + std::to_string(number), "loaded");
             break;
         }
         std::string why;
@@ -326,17 +392,22 @@ int load_petmate(const char *path)
                     why.c_str());
             break;
         }
-        if (loaded == 0) {
+        if (loaded == 0)
             first = s;
-        } else if (!told_differ && (s.background != first.background ||
-                                    s.border != first.border || s.charset != first.charset)) {
-            warning(path,
-                    "warning: screen %d has other colours or charset than screen 1, whose "
-                    "are used\n",
-                    number);
-            told_differ = true;
-        }
+        loaded_screens.push_back(s);
         store_screen(s, loaded, load);
+    }
+    const bool joined = use_fonts(path, loaded_screens);
+    for (std::size_t k = 1; k < loaded_screens.size(); k++) {
+        const petmate_screen &s = loaded_screens[k];
+        if (s.background != first.background || s.border != first.border ||
+            (!joined && !(s.font == first.font))) {
+            warning(path,
+                    "warning: screen %zu has other colours or charset than screen 1, whose "
+                    "are used\n",
+                    k + 1);
+            break;
+        }
     }
     if (load.high_bits)
         warning(path, "warning: colours above 15, only their low four bits kept\n");
@@ -344,7 +415,6 @@ int load_petmate(const char *path)
     inheight = first.height;
     bgcolor = first.background;
     bordercolor = first.border;
-    inchar = first.charset;
     store_loaded(static_cast<int>(loaded));
     progress(path, "%d screen%s loaded (width: %d, height: %d).\n", numframes,
              numframes == 1 ? "" : "s", inwidth, inheight);

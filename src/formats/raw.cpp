@@ -53,6 +53,7 @@ int save_raw(const raw_kind &kind, const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     std::fputc(kind.load_address & 0xff, out.stream);
     std::fputc(kind.load_address >> 8, out.stream);
     const long long cells = static_cast<long long>(inwidth) * inheight;

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "c64/tovra_viewer_image.inc"
 #include "core/input.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
 #include "formats/formats.h"
+#include "programs/tovra_viewer_image.inc"
 
 namespace {
 
@@ -73,6 +73,7 @@ int save_tovra_prg(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     unsigned char program[std::size(tovra_viewer)];
     std::memcpy(program, tovra_viewer, sizeof program);
     program[tovra_viewer_charset] = inchar != 0 ? charset_lower : charset_upper;

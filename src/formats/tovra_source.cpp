@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/input.h"
@@ -197,12 +198,66 @@ int read_cells(text_memory &in, unsigned char *target, std::size_t count, int c)
     return c;
 }
 
-// Why a file is no C source to load from, or nullptr: binary data (a picture given to the wrong
-// option: a NUL among its first bytes, where text has none), or not one frame's array.
+// The end of a frame's numbers in the text from `first` to `end`: a closing brace, or the
+// opening brace of the next frame when the closing one is missing; `end` without either.
+const unsigned char *numbers_end(const unsigned char *first, const unsigned char *end)
+{
+    const auto *closing = static_cast<const unsigned char *>(std::memchr(first, '}', end - first));
+    const auto *opening = static_cast<const unsigned char *>(std::memchr(first, '{', end - first));
+    const unsigned char *found = closing == nullptr ? opening
+                                 : opening == nullptr ? closing
+                                                      : std::min(closing, opening);
+    return found == nullptr ? end : found;
+}
+
+// How many of a frame's `wanted` fields begin before `limit`, read again from the frame's first
+// character c, the one just taken from `in`.
+std::size_t fields_before(text_memory in, int c, const unsigned char *limit, std::size_t wanted)
+{
+    std::size_t count = 0;
+    for (; count < wanted && c != EOF && in.next - 1 < limit; count++) {
+        read_field(in, c);
+        c = next_character(in);
+    }
+    return count;
+}
+
+// A frame read whole, border, background, cells and colours. A frame whose numbers end before
+// it is full, at the end of the text or at a brace, keeps those it has and 0 for the rest, and
+// the next frame starts at its own brace instead of lending this one its text. Returns the
+// numbers the frame held.
+std::size_t read_frame(text_memory &in, int c, std::size_t cells, unsigned char *codes,
+                       unsigned char *colours, int &border, int &background)
+{
+    const text_memory start = in;
+    const int first = c;
+    border = read_field(in, c);
+    // Line breaks may stand between any two values, border and background included.
+    background = read_field(in, next_character(in));
+    c = next_character(in);
+    c = read_cells(in, codes, cells, c);
+    c = read_cells(in, colours, cells, c);
+    const std::size_t wanted = 2 + 2 * cells;
+    const unsigned char *read_end = c == EOF ? in.end : in.next - 1;
+    const unsigned char *limit = numbers_end(start.next - 1, read_end);
+    if (limit == read_end && c != EOF)
+        return wanted;
+    const std::size_t held = fields_before(start, first, limit, wanted);
+    if (held < 1)
+        border = 0;
+    if (held < 2)
+        background = 0;
+    for (std::size_t i = held < 2 ? 0 : held - 2; i < 2 * cells; i++)
+        (i < cells ? codes[i] : colours[i - cells]) = 0;
+    if (limit != read_end)
+        in.next = limit;
+    return held;
+}
+
+// Why a file is no C source to load from, or nullptr: binary data, or not one frame's array.
 const char *not_c_source(const input_content &content)
 {
-    constexpr std::size_t looked_at = 8000;
-    if (content.size > 0 && std::memchr(content.data, 0, std::min(content.size, looked_at)) != nullptr)
+    if (looks_binary(content))
         return "binary data, not c-source";
     text_memory in = text_in_memory(content.data, content.size);
     return find_frame(in) == EOF ? "no frame in the c-source" : nullptr;
@@ -236,24 +291,34 @@ int load_tovra(const char *path)
     const long long frame_cells = static_cast<long long>(inwidth) * inheight;
     long long offset = 0;
     int frames = 0;
+    bool told_short = false;
     hold_progress();  // a line a frame
     for (;;) {
-        int c = find_frame(in);
+        const unsigned char *looked_from = in.next;
+        const int c = find_frame(in);
         if (c == EOF)
             break;
-        const int border = read_field(in, c);
-        // Line breaks may stand between any two values, border and background included.
-        const int background = read_field(in, next_character(in));
-        c = next_character(in);
-        if (store_cells(path, offset, frame_cells, frame_cells) == 0)
+        if (frames == store_frames || offset + frame_cells > static_cast<long long>(store_bytes)) {
+            const auto *brace = static_cast<const unsigned char *>(
+                std::memchr(looked_from, '{', static_cast<std::size_t>(in.end - looked_from)));
+            warn_store_full(path, frames, "position " + std::to_string(brace - content.data + 1),
+                            "loaded");
             break;
+        }
+        const auto cells = static_cast<std::size_t>(frame_cells);
+        int border = 0;
+        int background = 0;
+        const std::size_t held =
+            read_frame(in, c, cells, screen + offset, colors + offset, border, background);
         bordercolor = border;
         bgcolor = background;
         frames++;
         progress(path, "frame %d: border:%2d background:%2d\n", frames, bordercolor, bgcolor);
-        const auto cells = static_cast<std::size_t>(frame_cells);
-        c = read_cells(in, screen + offset, cells, c);
-        read_cells(in, colors + offset, cells, c);
+        if (held < 2 + 2 * cells && !told_short) {
+            warning(path, "warning: frame %d holds %zu of %zu numbers; the rest are 0\n", frames,
+                    held, 2 + 2 * cells);
+            told_short = true;
+        }
         offset += frame_cells;
     }
     progress(path, "%d frames loaded.\n", frames);
@@ -267,6 +332,7 @@ int save_tovra(const char *path)
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    warn_font_not_carried(path);
     std::fprintf(out.stream, "unsigned char frame0000[]={// border,bg,chars,colors\n%d,%d,\n",
                  bordercolor, bgcolor);
     const std::size_t cells =

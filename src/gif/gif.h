@@ -67,7 +67,7 @@ void draw_pixel_row(const gif_extent &extent, int frame, int y, unsigned char *r
 // Draws frame `frame` into `pixels` (extent.width x extent.height pixels of red, green, blue, 0).
 void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels);
 
-// Display time of frame `frame` in hundredths of a second, cut to the file's 16 bits.
+// Display time of frame `frame` in hundredths of a second, held within the file's 16 bits.
 int gif_frame_delay(int frame);
 
 // The state of one GIF file being written; a plain record that the three calls below share.
@@ -90,6 +90,9 @@ GifWriter gif_start(const char *path, int width, int height, int loopcount, int 
 // Appends one image of width x height pixels (4 bytes each, the 4th ignored) shown for
 // `delay` hundredths of a second; the first call also learns the palette from it.
 void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t delay);
+
+// Writes bytes made by the pieces below to the file as they are.
+void gif_write(GifWriter &writer, const std::vector<unsigned char> &bytes);
 
 // Writes the trailer and finishes the file: result_ok, or a failure result.
 [[nodiscard]] int gif_end(GifWriter &writer);
@@ -119,6 +122,7 @@ struct gif_image_head {
     int disposal;               // gif_no_disposal or gif_do_not_dispose
     int transparent;            // the index that leaves the pixel below showing; -1 for none
     int code_size;              // LZW minimum code size, 2 ... 8
+    bool interlaced = false;    // rows coded in the four passes of an interlaced image
 };
 // Appends the graphic control block, the image descriptor and the code size byte.
 void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head);

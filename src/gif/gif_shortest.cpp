@@ -1,13 +1,14 @@
 // The --shortest GIF export: the picture's own colours in a global table of just the colours
 // drawn, and from the second frame on only the rectangle of the pixels that changed, drawn
-// over the frame before. Every image is coded whole by one worker from the frame before it and
-// its own frame, so the frames are coded side by side and the bytes do not depend on the
-// number of workers; only the merging of unchanged frames into the image before them is done
-// in order, as the images are written.
+// over the frame before. Each image is coded in every way tried here (transparency, order of
+// rows, clearing of the dictionary) and the shortest kept. Every image is coded whole by one
+// worker from the frame before it and its own frame, so the frames are coded side by side and
+// the bytes do not depend on the number of workers; only the merging of unchanged frames into
+// the image before them is done in order, as the images are written.
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "gif/gif_fast.h"
 #include "core/palettes.h"
@@ -22,8 +23,9 @@ constexpr int max_delay = 0xffff;
 constexpr int runs_per_worker = 4;
 constexpr std::size_t delay_offset = 4;  // in an image's bytes: the control block's delay field
 
-// The file's global table: the palette's colours that the frames draw, most drawn first, so
-// that images of few colours need few bits a code. Colours of equal value share one entry.
+// The file's global table: the palette's colours that the frames draw, those that the most later
+// frames change to first and then the most drawn, so that images of few colours need few bits a
+// code. Colours of equal value share one entry.
 struct colour_table {
     std::array<unsigned char, c64_colors> entry_of{};  // table entry of each colour index
     int colours = 0;                                    // entries that hold a colour
@@ -32,6 +34,8 @@ struct colour_table {
 
 // Pixels drawn in each colour index, over every frame.
 using colour_counts = std::array<unsigned long long, c64_colors>;
+
+constexpr int colour_mask = 0x0f;  // colour bytes keep the index low
 
 struct rectangle {
     int left, top, width, height;
@@ -78,8 +82,86 @@ colour_counts count_colours(const gif_extent &extent)
     return total;
 }
 
+// For each frame after the first, the colours its changes may draw, as bits of colour indices:
+// the colour of every cell whose code or colour differs from the frame before, and the
+// background. Read from the cells, so never fewer than the pixels that change draw.
+std::vector<unsigned> colours_of_changes(const gif_extent &extent)
+{
+    const std::size_t width = static_cast<std::size_t>(inwidth);
+    const std::size_t frame_cells = width * static_cast<std::size_t>(inheight);
+    const unsigned background = 1u << (bgcolor & colour_mask);
+    std::vector<unsigned> changes;
+    for (int frame = 1; frame < extent.frames; frame++) {
+        unsigned drawn = 0;
+        for (int r = 0; r < extent.rows; r++) {
+            const std::size_t line = (static_cast<std::size_t>(frame) * inheight + r) * width;
+            for (std::size_t now = line; now < line + extent.columns; now++) {
+                const std::size_t before = now - frame_cells;
+                if (screen[now] != screen[before] || ((colors[now] ^ colors[before]) & colour_mask))
+                    drawn |= background | 1u << (colors[now] & colour_mask);
+            }
+        }
+        changes.push_back(drawn);
+    }
+    return changes;
+}
+
+// The colours the later frames' changes draw (bits of colour indices), each set with the number
+// of frames that draw it.
+using change_sets = std::map<unsigned, int>;
+
+// The entries (as bits) of `colours` when colour order[k] is entry k.
+unsigned entries_of(unsigned colours, const std::vector<int> &order)
+{
+    unsigned entries = 0;
+    for (std::size_t k = 0; k < order.size(); k++)
+        entries |= (colours >> order[k] & 1u) << k;
+    return entries;
+}
+
+// The code size of an image whose changes draw `entries`, with the lowest other entry as its
+// transparent index.
+int code_size_of_changes(unsigned entries)
+{
+    const int see_through = __builtin_ctz(~entries);
+    const int largest = entries == 0 ? 0 : 31 - __builtin_clz(entries);
+    return code_size_for(std::max(see_through, largest));
+}
+
+long long code_sizes_of_changes(const change_sets &sets, const std::vector<int> &order)
+{
+    long long sum = 0;
+    for (const auto &[colours, frames] : sets)
+        sum += static_cast<long long>(frames) * code_size_of_changes(entries_of(colours, order));
+    return sum;
+}
+
+// Reorders the colours so that the later images need as few bits a code as can be found: two
+// places swapped while that lowers the sum of the images' code sizes. A bit less a code saves
+// a few bytes an image, so the order of frame 0 (which draws every colour) does not matter.
+void order_for_changes(std::vector<int> &order, const change_sets &sets)
+{
+    constexpr int rounds = 8;
+    long long best = code_sizes_of_changes(sets, order);
+    bool better = true;
+    for (int round = 0; round < rounds && better; round++) {
+        better = false;
+        for (std::size_t a = 0; a < order.size(); a++)
+            for (std::size_t b = a + 1; b < order.size(); b++) {
+                std::swap(order[a], order[b]);
+                const long long sum = code_sizes_of_changes(sets, order);
+                if (sum < best) {
+                    best = sum;
+                    better = true;
+                } else {
+                    std::swap(order[a], order[b]);
+                }
+            }
+    }
+}
+
 colour_table make_table(const gif_extent &extent, const colour_counts &counts,
-                        unsigned char *palette)
+                        const std::vector<unsigned> &changes, unsigned char *palette)
 {
     // Colours of equal value pool their counts under the first index that has the value.
     std::array<int, c64_colors> same_as{};
@@ -93,15 +175,23 @@ colour_table make_table(const gif_extent &extent, const colour_counts &counts,
             }
         pooled[same_as[i]] += counts[i];
     }
-    std::array<int, c64_colors> order{};
+    std::vector<int> order;  // the drawn colours, most drawn first
     for (int i = 0; i < c64_colors; i++)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return pooled[a] > pooled[b]; });
+        if (pooled[i] > 0)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return pooled[a] > pooled[b]; });
+    change_sets sets;
+    for (const unsigned drawn : changes) {
+        unsigned colours = 0;
+        for (int i = 0; i < c64_colors; i++)
+            if (drawn >> i & 1 && pooled[same_as[i]] > 0)
+                colours |= 1u << same_as[i];
+        sets[colours]++;
+    }
+    order_for_changes(order, sets);
+
     colour_table table;
     for (const int i : order) {
-        if (pooled[i] == 0)
-            break;
         table.entry_of[i] = static_cast<unsigned char>(table.colours);
         std::memcpy(palette + 3 * table.colours, extent.palette[i], 3);
         table.colours++;
@@ -110,10 +200,13 @@ colour_table make_table(const gif_extent &extent, const colour_counts &counts,
         table.entry_of[i] = table.entry_of[same_as[i]];
     while ((1 << table.bits) < table.colours)
         table.bits++;
-    // A spare entry, so that a later frame whose changes draw every colour can still leave
-    // its unchanged pixels see-through.
-    if (extent.frames > 1 && table.colours == 1 << table.bits)
-        table.bits++;
+    // A spare entry where a later frame's changes may draw every colour, so that its unchanged
+    // pixels can still be see-through.
+    for (const auto &set : sets)
+        if (entries_of(set.first, order) == (1u << (1 << table.bits)) - 1) {
+            table.bits++;
+            break;
+        }
     return table;
 }
 
@@ -199,14 +292,30 @@ struct unchanged_rule {
 // colour that the changes cross.
 constexpr unchanged_rule unchanged_rules[] = {{8, false}, {6, true}};
 
-// Codes the pixels of coder.area (those of the image `head` places), the ones the frame before
-// already shows as `rule` says when `see_through_on` (the image has a transparent index). Gives
-// up, returning false, once `out` has grown past `limit` bytes.
-bool code_area(delta_coder &coder, const gif_image_head &head, bool see_through_on,
-               const unchanged_rule &rule, std::vector<unsigned char> &out, std::size_t limit)
+// One way of coding an image: its head, how the pixels the frame before already shows are
+// coded when it has a transparent index, and when its dictionary is emptied.
+struct image_way {
+    gif_image_head head;
+    unchanged_rule rule;
+    clear_rule clearing;
+};
+
+// How a try at coding an image went.
+struct coded_area {
+    bool done;    // false: given up, being longer than the best so far
+    bool filled;  // the dictionary was full at least once, so its clearing made a difference
+};
+
+// Codes the pixels of coder.area (those of the image the head places) the way `way` says into
+// `out`. Gives up once `out` has grown past `limit` bytes.
+coded_area code_area(delta_coder &coder, const image_way &way, std::vector<unsigned char> &out,
+                     std::size_t limit)
 {
+    const gif_image_head &head = way.head;
+    const unchanged_rule &rule = way.rule;
+    const bool see_through_on = head.transparent >= 0;
     gif_put_head(out, head);
-    code_stream stream = start_code_stream(out, head.code_size);
+    code_stream stream = start_code_stream(out, head.code_size, way.clearing);
     const unsigned see_through = static_cast<unsigned>(head.transparent);
     const unsigned own_limit = stream.clear_code;  // entries at or above it cannot be coded
     const unsigned char *now = coder.area.data();
@@ -218,7 +327,7 @@ bool code_area(delta_coder &coder, const gif_image_head &head, bool see_through_
     for (std::size_t i = 0; i < count;) {
         if (out.size() > limit) {
             reset_dictionary(coder.lzw);
-            return false;
+            return {false, stream.filled};
         }
         const unsigned pixel = now[i];
         std::size_t end = i + 1;
@@ -250,27 +359,45 @@ bool code_area(delta_coder &coder, const gif_image_head &head, bool see_through_
         i = end;
     }
     finish_stream(stream, coder.lzw, false);
-    return true;
+    return {true, stream.filled};
 }
 
-// Copies the pixels of `area` into coder.area in the order an image codes them, row by row, so
-// that a run of unchanged pixels may go on into the next row, and marks in coder.area_shown
-// the ones `previous` (when not null) already shows.
-void take_area(delta_coder &coder, const unsigned char *previous, const rectangle &area)
+// The passes in which an image's rows are coded: the first row and the step to the next.
+struct row_pass {
+    int first, step;
+};
+constexpr row_pass progressive_rows[] = {{0, 1}};
+constexpr row_pass interlaced_rows[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+
+// Copies the pixels of `area` into coder.area in the order an image codes them, row by row
+// (in the four passes of an interlaced image), so that a run of unchanged pixels may go on into
+// the next row coded, and marks in coder.area_shown the ones `previous` (when not null)
+// already shows.
+void take_area(delta_coder &coder, const unsigned char *previous, const rectangle &area,
+               bool interlaced)
 {
     coder.area.resize(pixels_in(area));
     coder.area_shown.resize(pixels_in(area));
     const std::size_t width = static_cast<std::size_t>(area.width);
-    for (int y = 0; y < area.height; y++) {
-        const std::size_t from = static_cast<std::size_t>(area.top + y) * coder.width +
-                                 static_cast<std::size_t>(area.left);
-        const unsigned char *now = coder.current.data() + from;
-        unsigned char *to = coder.area.data() + static_cast<std::size_t>(y) * width;
-        unsigned char *shown = coder.area_shown.data() + static_cast<std::size_t>(y) * width;
-        std::memcpy(to, now, width);
-        for (std::size_t x = 0; x < width; x++)
-            shown[x] = previous != nullptr && previous[from + x] == now[x];
-    }
+    unsigned char *to = coder.area.data();
+    unsigned char *shown = coder.area_shown.data();
+    const auto take_rows = [&](const auto &passes) {
+        for (const row_pass &pass : passes)
+            for (int y = pass.first; y < area.height; y += pass.step) {
+                const std::size_t from = static_cast<std::size_t>(area.top + y) * coder.width +
+                                         static_cast<std::size_t>(area.left);
+                const unsigned char *now = coder.current.data() + from;
+                std::memcpy(to, now, width);
+                for (std::size_t x = 0; x < width; x++)
+                    shown[x] = previous != nullptr && previous[from + x] == now[x];
+                to += width;
+                shown += width;
+            }
+    };
+    if (interlaced)
+        take_rows(interlaced_rows);
+    else
+        take_rows(progressive_rows);
 }
 
 // The largest entry in `area` of `pixels`, and the set of entries there that differ from
@@ -317,45 +444,60 @@ void code_frame_delta(delta_coder &coder, const gif_extent &extent, const colour
         if (result.unchanged) {
             // Shown only where the delay cannot join the image before: the top left pixel again.
             const int pixel = coder.current[0];
-            take_area(coder, nullptr, {0, 0, 1, 1});
-            code_area(coder, {delay, 0, 0, 1, 1, gif_do_not_dispose, -1, code_size_for(pixel)},
-                      false, unchanged_rules[0], out, worst_output(1));
+            take_area(coder, nullptr, {0, 0, 1, 1}, false);
+            code_area(coder,
+                      {{delay, 0, 0, 1, 1, gif_do_not_dispose, -1, code_size_for(pixel)},
+                       unchanged_rules[0], clear_rule::when_full},
+                      out, worst_output(1));
             return;
         }
     }
     const area_colours colours = colours_in(previous, coder.current.data(), extent.width, area);
     const gif_image_head whole{delay,       area.left,          area.top, area.width,
                                area.height, gif_do_not_dispose, -1, code_size_for(colours.largest)};
-    std::size_t limit = worst_output(pixels_in(area));
-    take_area(coder, previous, area);
-    if (colours.unchanged > 0) {
-        // The lowest entry that no changed pixel needs stands for the unchanged ones.
-        int see_through = 0;
-        while (colours.changed >> see_through & 1)
-            see_through++;
-        if (see_through < 1 << table.bits) {
-            gif_image_head over = whole;
-            over.transparent = see_through;
-            over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
-            for (const unchanged_rule &rule : unchanged_rules) {
-                coder.trial.clear();
-                if (code_area(coder, over, true, rule, coder.trial, limit) &&
-                    (out.empty() || coder.trial.size() < out.size())) {
-                    std::swap(coder.trial, out);
-                    limit = out.size();
-                }
-            }
-        }
-    }
-    coder.trial.clear();
-    if (code_area(coder, whole, false, unchanged_rules[0], coder.trial, limit) &&
-        (out.empty() || coder.trial.size() < out.size()))
-        std::swap(coder.trial, out);
-}
+    // The lowest entry that no changed pixel needs stands for the unchanged ones.
+    int see_through = 0;
+    while (colours.changed >> see_through & 1)
+        see_through++;
+    gif_image_head over = whole;
+    over.transparent = see_through;
+    over.code_size = code_size_for(std::max(see_through, colours.largest_changed));
+    const bool see_through_pays = colours.unchanged > 0 && see_through < 1 << table.bits;
 
-void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
-{
-    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
+    std::size_t limit = worst_output(pixels_in(area));
+    image_way best{};
+    bool best_filled = false;
+    const auto try_way = [&](const image_way &way) {
+        coder.trial.clear();
+        const coded_area coded = code_area(coder, way, coder.trial, limit);
+        if (coded.done && (out.empty() || coder.trial.size() < out.size())) {
+            std::swap(coder.trial, out);
+            limit = out.size();
+            best = way;
+            best_filled = coded.filled;
+        }
+    };
+    take_area(coder, previous, area, false);
+    if (see_through_pays)
+        for (const unchanged_rule &rule : unchanged_rules)
+            try_way({over, rule, clear_rule::when_fresh_is_shorter});
+    try_way({whole, unchanged_rules[0], clear_rule::when_fresh_is_shorter});
+    // The passes of an interlaced image bring the same glyph row of every text row together,
+    // which now and then codes shorter; the best way so far is tried so.
+    if (area.height > 1) {
+        image_way interlaced = best;
+        interlaced.head.interlaced = true;
+        take_area(coder, previous, area, true);
+        try_way(interlaced);
+    }
+    // The dictionary kept while it codes well is mostly shorter; emptied the moment it is full
+    // it is now and then shorter still.
+    if (best_filled) {
+        image_way cleared = best;
+        cleared.clearing = clear_rule::when_full;
+        take_area(coder, previous, area, cleared.head.interlaced);
+        try_way(cleared);
+    }
 }
 
 int image_delay(const std::vector<unsigned char> &image)
@@ -381,7 +523,7 @@ void write_round(GifWriter &writer, std::vector<delta_image> &images, int count,
                 continue;
             }
         }
-        write_out(writer, held);
+        gif_write(writer, held);
         std::swap(held, image);
     }
 }
@@ -395,14 +537,15 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
     writer.width = static_cast<std::int16_t>(extent.width);
     writer.height = static_cast<std::int16_t>(extent.height);
     writer.loopcount = gif_loop_for_ever;
-    const colour_table table = make_table(extent, count_colours(extent), writer.palette);
+    const colour_table table =
+        make_table(extent, count_colours(extent), colours_of_changes(extent), writer.palette);
     writer.colorcount = table.colours;
     writer.tablebits = table.bits - 1;
     if (!gif_open(writer, path))
         return result_cannot_open;
     std::vector<unsigned char> head;
     gif_put_table_and_loop(head, writer);
-    write_out(writer, head);
+    gif_write(writer, head);
 
     const std::size_t pixels = static_cast<std::size_t>(extent.width) *
                                static_cast<std::size_t>(extent.height);
@@ -433,6 +576,6 @@ int save_gif_shortest(const char *path, const gif_extent &extent, int threads)
         write_round(writer, images, count, held);
         writer.framesdone += count;
     }
-    write_out(writer, held);
+    gif_write(writer, held);
     return gif_end(writer);
 }

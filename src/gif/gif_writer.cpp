@@ -18,6 +18,7 @@ constexpr unsigned char image_separator = 0x2c;
 constexpr unsigned char trailer = 0x3b;
 constexpr unsigned char netscape_id[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
 constexpr unsigned char lzw_minimum_code_size = 8;
+constexpr unsigned char interlaced_flag = 0x40;       // in an image descriptor
 
 void put_le16(std::vector<unsigned char> &out, int value)
 {
@@ -31,11 +32,6 @@ void put_bytes(std::vector<unsigned char> &out, const unsigned char (&bytes)[n])
     out.insert(out.end(), bytes, bytes + n);
 }
 
-void write_out(GifWriter &writer, const std::vector<unsigned char> &bytes)
-{
-    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
-}
-
 int floor_log2(int value)
 {
     int bits = 0;
@@ -45,6 +41,11 @@ int floor_log2(int value)
 }
 
 }  // namespace
+
+void gif_write(GifWriter &writer, const std::vector<unsigned char> &bytes)
+{
+    std::fwrite(bytes.data(), 1, bytes.size(), writer.file.stream);
+}
 
 // The global colour table and the looping block, written once before the first image.
 void gif_put_table_and_loop(std::vector<unsigned char> &out, const GifWriter &writer)
@@ -80,7 +81,7 @@ void gif_put_head(std::vector<unsigned char> &out, const gif_image_head &head)
     put_le16(out, head.top);
     put_le16(out, head.width);
     put_le16(out, head.height);
-    out.push_back(0x00);                            // no local table, not interlaced
+    out.push_back(head.interlaced ? interlaced_flag : 0x00);  // no local table
     out.push_back(static_cast<unsigned char>(head.code_size));
 }
 
@@ -101,7 +102,7 @@ bool gif_open(GifWriter &writer, const char *path)
     head.push_back(static_cast<unsigned char>(global_table_flags | writer.tablebits));
     head.push_back(0x00);                           // background colour index
     head.push_back(0x00);                           // pixel aspect ratio: none
-    write_out(writer, head);
+    gif_write(writer, head);
     return true;
 }
 
@@ -139,7 +140,7 @@ void gif_frame(GifWriter &writer, const unsigned char *pixels, std::int16_t dela
     gif_put_image_head(out, writer, static_cast<std::uint16_t>(delay));
     const std::vector<unsigned char> codes = lzw_encode(indices.data(), count);
     put_sub_blocks(out, codes.data(), codes.size());
-    write_out(writer, out);
+    gif_write(writer, out);
     writer.framesdone++;
 }
 

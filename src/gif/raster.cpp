@@ -1,8 +1,9 @@
-// The picture exports: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a cell,
-// in a border and scaled as asked; and the GIF export of those pictures.
+// The pictures of the exports: each frame drawn as the C64 shows a text screen, 8 x 8 pixels a
+// cell, in a border and scaled as asked.
 #include <cstring>
 #include <vector>
 
+#include "core/delays.h"
 #include "core/font.h"
 #include "core/messages.h"
 #include "core/palettes.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr int cell_pixels = 8;
 constexpr int text_width = screen_columns * cell_pixels;   // 320
 constexpr int pixel_bytes = 4;                              // red, green, blue, 0
-constexpr int palette_colors = 32;
 constexpr int colour_mask = 0x0f;                           // colour bytes keep the index low
 
 // The common emulator's default screenshot: 384 x 272 around 25 rows.
@@ -180,8 +180,7 @@ void draw_frame(const gif_extent &extent, int frame, unsigned char *pixels)
 
 int gif_frame_delay(int frame)
 {
-    const int milliseconds = frame == 0 ? initdelayms : framedelayms;
-    return (milliseconds / 10) & 0xffff;  // hundredths of a second, as the file keeps them
+    return static_cast<int>(delay_units(gif_delays, frame == 0 ? initdelayms : framedelayms));
 }
 
 void learn_picture_palette(GifWriter &writer, const gif_extent &extent)
@@ -196,33 +195,4 @@ void learn_picture_palette(GifWriter &writer, const gif_extent &extent)
     draw_frame(unscaled, 0, pixels.data());
     learn_palette(pixels.data(), count, writer.palette, writer.colorcount);
     writer.learnt = true;
-}
-
-int save_gif_threads(const char *path, int threads)
-{
-    const gif_extent extent = gif_export_extent(path);
-    if (!picture_drawable(path, extent))
-        return result_reported;
-    if (shortest)
-        return save_gif_shortest(path, extent, threads);
-    GifWriter writer = gif_start(path, extent.width, extent.height, gif_loop_for_ever, palette_colors);
-    if (writer.file.stream == nullptr)
-        return result_cannot_open;
-    if (threads > 0) {
-        gif_frames_parallel(writer, extent, threads);
-        return gif_end(writer);
-    }
-    learn_picture_palette(writer, extent);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(extent.width) *
-                                      static_cast<std::size_t>(extent.height) * pixel_bytes);
-    for (int f = 0; f < extent.frames; f++) {
-        draw_frame(extent, f, pixels.data());
-        gif_frame(writer, pixels.data(), static_cast<std::int16_t>(gif_frame_delay(f)));
-    }
-    return gif_end(writer);
-}
-
-int save_gif(const char *path)
-{
-    return save_gif_threads(path, gif_cores());
 }

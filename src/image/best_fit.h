@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/palettes.h"
+#include "core/store.h"
 #include "image/best_fit_cost.h"
 #include "image/picture.h"
 
@@ -16,10 +17,13 @@ struct fitted_screen {
     int background = 0;                 // colour index 0-15
     std::vector<unsigned char> codes;   // 40 x rows screen codes, row by row
     std::vector<unsigned char> colors;  // 40 x rows colour indices 0-15
+    std::vector<unsigned char> font;    // --fit font: the font made for the screen, one set of
+                                        // 2048 bytes serving both (charset 0); else empty
     double error = 0;                   // the method's total cost: for exact the sum of
                                         // Delta E*ab squared over the drawn pixels, for
-                                        // perceptual of Delta E00 and the cells' charges for
-                                        // their average colours; in whole 1/fit_cost_units
+                                        // perceptual and font of Delta E00 and the cells'
+                                        // charges for their average colours and detail; in
+                                        // whole 1/fit_cost_units
 };
 
 // How to fit: the method, and the colours the screen will be seen in.
@@ -31,6 +35,13 @@ struct fit_request {
     // fixes the background).
     int charset = -1;
     int background = -1;
+    // Fill the screen, cutting the picture's longer side evenly, instead of showing all of it.
+    bool crop = false;
+    // The glyphs to draw with, in chargen's layout (two sets): the font in force.
+    const unsigned char *glyph_font = font.data();
+    // --fit font: a font made for an earlier frame (one set of 2048 bytes, every code drawn),
+    // which this frame is drawn in rather than in one of its own.
+    const unsigned char *fixed_font = nullptr;
 };
 
 // The screen that draws `source` with the least error: background, character set and every
@@ -49,8 +60,11 @@ struct fit_target {
     std::vector<std::int32_t> costs;  // (8 x columns) x (8 x rows) pixels, row by row, 16 each
     fit_method method = fit_method::exact;
     int charset = -1, background = -1;  // as in fit_request
-    // perceptual only: each cell's average in linear light (red, green, blue), cell by cell,
-    // and the colours of the palette in linear light
+    const unsigned char *glyph_font = font.data();
+    const unsigned char *fixed_font = nullptr;
+    // perceptual and font only: each pixel in linear light (red, green, blue), row by row;
+    // each cell's average, cell by cell; and the colours of the palette in linear light
+    std::vector<float> pixel_linear;
     std::vector<float> cell_linear;
     float palette_linear[c64_colors][3] = {};
 };

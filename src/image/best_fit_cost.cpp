@@ -5,6 +5,7 @@
 const named_fit_method fit_methods[] = {
     {"perceptual", fit_method::perceptual},
     {"exact", fit_method::exact},
+    {"font", fit_method::font},
 };
 const int fit_method_count = sizeof fit_methods / sizeof fit_methods[0];
 

@@ -14,6 +14,7 @@ struct lab_colour {
 enum class fit_method {
     perceptual,  // CIEDE2000 per pixel and each cell's average colour, graphic characters only
     exact,       // the squared CIE76 distance per pixel, every character
+    font,        // as perceptual, with a font of 256 glyphs made for the picture
 };
 
 struct named_fit_method {

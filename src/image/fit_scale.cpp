@@ -59,7 +59,8 @@ struct axis_weights {
     double inner_weight;
 };
 
-axis_weights weights_for(int source, int target)
+// The source pixels [offset, offset + source) onto `target` pixels.
+axis_weights weights_for(int offset, int source, int target)
 {
     axis_weights axis{{}, static_cast<double>(target) / source};
     axis.spans.reserve(static_cast<std::size_t>(target));
@@ -72,10 +73,35 @@ axis_weights weights_for(int source, int target)
             const long long end = (j + 1) * t < high ? (j + 1) * t : high;
             return static_cast<double>(end - begin) / static_cast<double>(s);
         };
-        axis.spans.push_back({static_cast<int>(first), static_cast<int>(last), overlap(first),
-                              overlap(last)});
+        axis.spans.push_back({static_cast<int>(first) + offset, static_cast<int>(last) + offset,
+                              overlap(first), overlap(last)});
     }
     return axis;
+}
+
+// The part of the picture the screen shows: all of it, or with `crop` as much as fills 40 x 25
+// cells, the longer side cut evenly (to whole pixels, the odd one on the right or at the foot).
+struct source_window {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+source_window window_for(int width, int height, bool crop)
+{
+    source_window window{0, 0, width, height};
+    if (!crop)
+        return window;
+    const long long w = width, h = height;
+    const long long screen_w = screen_columns * cell_pixels, screen_h = screen_rows * cell_pixels;
+    if (w * screen_h > h * screen_w) {
+        const long long kept = (2 * h * screen_w + screen_h) / (2 * screen_h);
+        window.width = kept > 0 ? static_cast<int>(kept) : 1;
+        window.left = (width - window.width) / 2;
+    } else {
+        const long long kept = (2 * w * screen_h + screen_w) / (2 * screen_w);
+        window.height = kept > 0 ? static_cast<int>(kept) : 1;
+        window.top = (height - window.height) / 2;
+    }
+    return window;
 }
 
 // Where the picture lies on the screen: as wide as the screen and as many whole rows as its
@@ -128,16 +154,28 @@ fit_target scale_for_fit(const picture &source, const fit_request &request, int 
 {
     assert(source.width > 0 && source.height > 0 &&
            source.rgb.size() >= static_cast<std::size_t>(source.width) * source.height * channels);
-    fit_target target = geometry_for(source.width, source.height);
+    const source_window window = window_for(source.width, source.height, request.crop);
+    fit_target target;
+    if (request.crop) {
+        target.rows = screen_rows;
+        target.columns = screen_columns;
+    } else {
+        target = geometry_for(source.width, source.height);
+    }
     const int width = target.columns * cell_pixels;
     const int height = target.rows * cell_pixels;
-    const axis_weights across = weights_for(source.width, width);
-    const axis_weights down = weights_for(source.height, height);
+    const axis_weights across = weights_for(window.left, window.width, width);
+    const axis_weights down = weights_for(window.top, window.height, height);
     const std::array<lab_colour, c64_colors> palette = palette_lab(request.palette);
     target.costs.resize(static_cast<std::size_t>(width) * height * c64_colors);
     target.method = request.method;
     target.charset = request.charset;
     target.background = request.background;
+    target.glyph_font = request.glyph_font;
+    target.fixed_font = request.fixed_font;
+    const bool keep_pixels = request.method != fit_method::exact;
+    if (keep_pixels)
+        target.pixel_linear.resize(static_cast<std::size_t>(width) * height * channels);
     for (int k = 0; k < c64_colors; k++)
         for (int c = 0; c < channels; c++)
             target.palette_linear[k][c] = static_cast<float>(linear_table()[request.palette[k][c]]);
@@ -158,6 +196,10 @@ fit_target scale_for_fit(const picture &source, const fit_request &request, int 
             const double linear[channels] = {sums[x * channels], sums[x * channels + 1],
                                              sums[x * channels + 2]};
             pixel_costs(request.method, lab_of_linear(linear), palette.data(), cost);
+            if (keep_pixels)
+                for (int c = 0; c < channels; c++)
+                    target.pixel_linear[(static_cast<std::size_t>(y) * width + x) * channels + c] =
+                        static_cast<float>(linear[c]);
             double *cell =
                 &row_cells[(static_cast<std::size_t>(y) * target.columns + x / cell_pixels) * channels];
             for (int c = 0; c < channels; c++)

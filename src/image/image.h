@@ -19,3 +19,5 @@ int set_scale(const char *number);
 int set_palette(const char *name);
 // The method of the best fits of --load-image after it.
 int set_fit(const char *name);
+// The best fits of --load-image after it fill the screen.
+int set_crop(const char *);

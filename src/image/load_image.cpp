@@ -57,6 +57,7 @@ struct loaded_frames {
     std::vector<picture> waiting; // later frames of a recovered animation not yet recovered
     double error = 0;             // best fit error, summed over the frames
     std::vector<unsigned char> codes, colors;
+    std::vector<unsigned char> font;  // --fit font: the font made for frame 0, for all frames
 };
 
 void add_cells(loaded_frames &loaded, const std::vector<unsigned char> &codes,
@@ -142,15 +143,19 @@ void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = 
     }
     fit_request request{fit_methods[fitmethodindex].method, palettes[fitpaletteindex].rgb};
     request.background = heldbackground;
-    if (loaded.frames > 0) {  // the store has one set and background for all frames
+    request.crop = fitcrop;
+    if (loaded.frames > 0) {  // the store has one set, background and font for all frames
         request.charset = loaded.layout.charset;
         request.background = loaded.layout.background;
+        if (!loaded.font.empty())
+            request.fixed_font = loaded.font.data();
     }
     const fitted_screen fit = best_fit(frame, request, gif_cores());
     if (loaded.frames == 0) {
         loaded.rows = fit.rows;
         loaded.layout.charset = fit.charset;
         loaded.layout.background = fit.background;
+        loaded.font = fit.font;
     }
     loaded.error += fit.error;
     add_cells(loaded, fit.codes, fit.colors);
@@ -159,7 +164,9 @@ void add_frame(loaded_frames &loaded, const picture &frame, jpeg_source *jpeg = 
 // Frames of `rows` rows that the store holds.
 std::size_t frames_that_fit(int rows)
 {
-    return rows > 0 ? store_bytes / (static_cast<std::size_t>(rows) * screen_columns) : 0;
+    return rows > 0 ? std::min(store_bytes / (static_cast<std::size_t>(rows) * screen_columns),
+                               static_cast<std::size_t>(store_frames))
+                    : 0;
 }
 
 // The frames of one animation are read and matched up to this many pixels in all: a small
@@ -178,8 +185,7 @@ std::string load_gif_frames(const char *path, std::FILE *file, loaded_frames &lo
             break;
         const int read = frames_read(loaded);
         if (read > 0 && static_cast<std::size_t>(read) >= frames_that_fit(loaded.rows)) {
-            warning(path, "warning: the store holds %d frames of %d rows, the rest not loaded\n", read,
-                    loaded.rows);
+            warn_store_full(path, read, "frame " + std::to_string(read + 1), "loaded");
             break;
         }
         const long long pixels = static_cast<long long>(frames.canvas.width) * frames.canvas.height;
@@ -269,8 +275,10 @@ void report(const char *path, const loaded_frames &loaded)
         if (loaded.found.found)
             warning(path, "warning: looks like a screenshot (%s), but too few of its cells fit: best fit instead\n",
                     layout_text(loaded.found.layout).c_str());
-        progress(path, "loaded %dx%d screen%s (best fit, %s palette, error %.0f)\n",
-                 screen_columns, loaded.rows, frames, palettes[fitpaletteindex].name, loaded.error);
+        progress(path, "loaded %dx%d screen%s (best fit%s, %s palette, error %.0f)\n",
+                 screen_columns, loaded.rows, frames,
+                 loaded.font.empty() ? "" : " in a font of its own", palettes[fitpaletteindex].name,
+                 loaded.error);
         return;
     }
     // a picture read without its font says what the font holds
@@ -320,6 +328,8 @@ int load_image(const char *path)
     bgcolor = loaded.layout.background;
     if (loaded.exact && loaded.layout.border >= 0)
         bordercolor = loaded.layout.border;
+    if (!loaded.font.empty())
+        font_use(loaded.font.data(), loaded.font.size());
     store_loaded(loaded.frames);
     report(path, loaded);
     return result_ok;

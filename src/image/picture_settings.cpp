@@ -2,7 +2,8 @@
 // these options names a file, so their warnings are plain lines.
 #include <cstdio>
 
-#include "core/options.h"
+#include "core/named_setting.h"
+#include "core/number.h"
 #include "core/output.h"
 #include "core/palettes.h"
 #include "core/store.h"
@@ -47,4 +48,10 @@ int set_fit(const char *name)
                           [](std::size_t i) { return fit_methods[i].name; }, fitmethodindex)
                ? result_ok
                : result_reported;
+}
+
+int set_crop(const char *)
+{
+    fitcrop = true;
+    return result_ok;
 }

@@ -71,21 +71,69 @@ void seq_drop_line_ends();
 // Defers one return (13), written before whatever is printed next.
 void seq_defer_return();
 
+// ---- how the codes a stream prints look where it is shown ----
+
+constexpr unsigned char space_screen_code = 32;  // what a clear fills the screen with
+
+// What the encoders may take for granted about the glyphs of the set a stream is shown in:
+// whether 96 shows the glyph of 32 and 224 that of 160 (so either may be printed for the
+// other), and whether the space shows no pixels (so its colour is free and a clear shows
+// nothing). The ROM's two sets say yes to all three; a font of the art's own may not.
+struct seq_look {
+    unsigned char mask_96;   // seq_glyph_key's mask for 96: 0xbf where it shows 32's glyph, else 0xff
+    unsigned char mask_224;  // the same for 224 and 160
+    bool space_blank;
+};
+constexpr seq_look seq_rom_look{0xbf, 0xbf, true};
+
+// The look the encoders and the proof of their streams go by: the ROM's, except while a save
+// that carries the font to the C64 encodes its stream (--save-seq-prg, --save-basic).
+extern seq_look seqlook;
+
+// The look of a character set of 256 glyphs of 8 bytes.
+seq_look seq_look_of(const unsigned char *set);
+
+// The colour of the cells a clear leaves (the text colour at the clear): the SEQ player prints
+// white before its clear, and a stream's own clear is preceded by white where the space shows
+// pixels.
+constexpr int seq_clear_colour = 1;
+
+// Appends a clear screen, with the colour code of seq_clear_colour before it where the space
+// shows pixels.
+void seq_put_clear(std::vector<unsigned char> &out);
+
+// Screen codes that show the same glyph share a key: 96 that of 32 and 224 that of 160, where
+// the look says they show the same. Without branches, so that whole rows are compared many
+// cells at a time: 96 and 224 are the codes whose low seven bits are 0x60.
+constexpr unsigned char seq_glyph_key(unsigned char s, seq_look look)
+{
+    const unsigned char mask = (s & 0x7f) != 0x60 ? 0xff : (s & 0x80) != 0 ? look.mask_224 : look.mask_96;
+    return static_cast<unsigned char>(s & mask);
+}
+static_assert(seq_glyph_key(96, seq_rom_look) == 32 && seq_glyph_key(224, seq_rom_look) == 160 &&
+              seq_glyph_key(32, seq_rom_look) == 32 && seq_glyph_key(96, {0xff, 0xff, false}) == 96);
+
+// Whether screen code s shows no pixels, so that its colour is free: the space and what shows
+// its glyph, where the space is blank.
+constexpr bool seq_blank(unsigned char s, seq_look look)
+{
+    return look.space_blank && seq_glyph_key(s, look) == space_screen_code;
+}
+
+// The PETSCII code that prints screen code s (reverse video aside): screentopetscii's, but 96
+// and 224 that do not show the space's glyph are printed as themselves, by the shifted space.
+inline unsigned char seq_print_code(unsigned char s, seq_look look)
+{
+    return (s & 0x7f) == 0x60 && seq_glyph_key(s, look) == s ? petscii_shifted_space : screentopetscii[s];
+}
+
 // ---- the shortest encoder (--shortest) ----
 
-// Screen codes that show the same glyph in both sets share a key: 96 is a blank like 32, 224 a
-// solid cell like 160. Without branches, so that whole rows are compared many cells at a time:
-// 96 and 224 are the codes whose low seven bits are 0x60, and lose the bit that sets them apart.
-constexpr unsigned char seq_glyph_key(unsigned char s)
-{
-    return static_cast<unsigned char>(s & ((s & 0x7f) == 0x60 ? 0xbf : 0xff));
-}
-static_assert(seq_glyph_key(96) == 32 && seq_glyph_key(224) == 160 && seq_glyph_key(32) == 32);
-
-// A fresh model of the C64 screen for pictures or frames of this many rows: blank, no joined
-// rows, reverse flag and colour unknown.
+// A fresh model of the C64 screen for pictures or frames of this many rows: as the SEQ player's
+// clear leaves it, no joined rows, reverse flag and colour unknown.
 void seq_shortest_begin(int rows);
-// The screen blank again and no rows joined, as after a clear; reverse flag and colour kept.
+// The screen and joined rows as seq_put_clear leaves them; reverse flag kept, and the colour
+// too unless the clear set it.
 void seq_shortest_clear();
 // Reverse flag and colour unknown again, as after MCI delay commands.
 void seq_shortest_forget_state();
@@ -93,11 +141,11 @@ void seq_shortest_forget_state();
 // inwidth).
 bool seq_shortest_supported(int rows, bool animation);
 // Appends the fewest bytes it finds that make the screen show store rows first ... end - 1, with
-// the cursor at the top-left cell; blank_first_row shows the first of them blank. Frames after
-// the first print only what differs from what the screen shows, in the order of a short tour
-// when `tour` is set. False, with the model unchanged, for a frame it cannot encode.
-bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row,
-                        bool tour);
+// the cursor at the top-left cell; blank_first_row shows the first of them blank. Only what
+// differs from what the screen shows is printed, in the order of a short tour where that is
+// shorter than reading order (stills and first frames too). False, with the model unchanged,
+// for a frame it cannot encode.
+bool seq_shortest_frame(std::vector<unsigned char> &out, int first, int end, bool blank_first_row);
 
 // Whether the stream, played through the model of the screen editor as a board shows it (MCI
 // commands left out), draws the store's picture or every frame of its animation and ends with

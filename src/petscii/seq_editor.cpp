@@ -1,5 +1,6 @@
 #include "petscii/seq_editor.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "petscii/petscii.h"
@@ -15,14 +16,24 @@ constexpr unsigned char start_colour = 14;  // light blue
 constexpr unsigned char case_lock = 8;
 constexpr unsigned char case_unlock = 9;
 
-// Colour index of each colour control code, or -1.
-constexpr signed char colour_of_code(int code)
+// Colour index of each colour control code, or -1: looked up, since every code a stream sends
+// that does nothing else is asked about.
+struct colour_codes {
+    signed char index[256];
+};
+
+colour_codes make_colour_codes()
 {
+    colour_codes c{};
+    for (signed char &index : c.index)
+        index = -1;
     for (int i = 0; i < petscii_colors; i++)
-        if (colortopetscii[i] == code)
-            return static_cast<signed char>(i);
-    return -1;
+        c.index[colortopetscii[i]] = static_cast<signed char>(i);
+    return c;
 }
+
+// colortopetscii is constant-initialised, so it is filled before this table is made.
+const colour_codes colour_of_code = make_colour_codes();
 
 unsigned char *line_codes(screen_editor &e)
 {
@@ -332,7 +343,7 @@ void end_line(screen_editor &e)
 // Colour and case codes; the other codes do nothing.
 void set_mode(screen_editor &e, unsigned char code)
 {
-    const signed char colour = colour_of_code(code);
+    const signed char colour = colour_of_code.index[code];
     if (colour >= 0)
         e.colour = static_cast<unsigned char>(colour);
     else if (code == petscii_lower_case)
@@ -420,7 +431,9 @@ bool printable(unsigned char code)
 
 void editor_start(screen_editor &e)
 {
-    std::memset(&e, 0, sizeof e);
+    // The state after the two buffers zeroed, the buffers filled once each.
+    static_assert(offsetof(screen_editor, top) == sizeof e.codes + sizeof e.colours);
+    std::memset(&e.top, 0, sizeof e - offsetof(screen_editor, top));
     e.colour = start_colour;
     e.blank_colour = start_colour;
     std::memset(e.codes, space_code, sizeof e.codes);

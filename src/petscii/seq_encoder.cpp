@@ -23,8 +23,6 @@ constexpr int line_end_return_up = 1;  // 13, 145: from the first row of a joine
 constexpr int line_end_cursor = 2;
 
 constexpr int state_none = -1;           // R and C before the call has written anything
-constexpr unsigned char blank_code = 32;  // screen code of the space
-constexpr unsigned char shifted_space_code = 96;  // blank as well; printed as a space
 
 struct encoder {
     std::vector<unsigned char> &out;
@@ -32,6 +30,7 @@ struct encoder {
     int end;
     int frame;
     int width;
+    seq_look look;          // how the codes look where the stream is shown
     long long previous;     // cells back to the same cell one frame earlier
     bool bottom_cell;       // the call's bottom-right cell needs the no-scroll sequence
     bool at_screen_bottom;  // the call's last row stands on the screen's last row
@@ -46,10 +45,10 @@ struct cell {
     int rev;               // 1 for reverse video
 };
 
-cell read_cell(long long index)
+cell read_cell(const encoder &e, long long index)
 {
     const unsigned char s = screen[index];
-    return {s, colors[index] & 0x0f, screentopetscii[s], s >> 7};
+    return {s, colors[index] & 0x0f, seq_print_code(s, e.look), s >> 7};
 }
 
 bool unchanged(const encoder &e, long long index)
@@ -93,11 +92,18 @@ void write_line_end(encoder &e, int kind)
     }
 }
 
-void flush(encoder &e)
+void write_line_ends(encoder &e)
 {
     for (int i = 0; i < crstackptr; i++)
         write_line_end(e, crstack[i]);
     crstackptr = 0;
+}
+
+// Nearly every cell finds no line end pending: that test is the whole cost then.
+void flush(encoder &e)
+{
+    if (crstackptr > 0)
+        write_line_ends(e);
 }
 
 // All deferred line ends but the newest, which stays pending.
@@ -141,12 +147,11 @@ void note_last_column_printed(const encoder &e, int k)
 }
 
 // Attributes for a cell printed inside the last-cell sequences, where the editor would draw
-// it with the last cell's reverse and colour. A plain blank shows no colour.
+// it with the last cell's reverse and colour. A blank shows no colour.
 void set_attributes_for(encoder &e, const cell &n)
 {
     set_reverse(e, n.rev);
-    const bool blank = n.rev == 0 && (n.s == blank_code || n.s == shifted_space_code);
-    if (!blank)
+    if (!seq_blank(n.s, e.look))
         set_colour(e, n.colour);
 }
 
@@ -179,10 +184,10 @@ void write_early(encoder &e, unsigned char c)
 // False, with nothing written, when the whole row up to the last cell is quotes.
 bool write_shifted_tail(encoder &e, long long index)
 {
-    const cell last = read_cell(index);
+    const cell last = read_cell(e, index);
     const long long row_start = index - (e.width - 1);
     int j = e.width - 2;
-    while (j >= 0 && read_cell(row_start + j).c == petscii_quote)
+    while (j >= 0 && read_cell(e, row_start + j).c == petscii_quote)
         j--;
     if (j < 0)
         return false;
@@ -190,14 +195,14 @@ bool write_shifted_tail(encoder &e, long long index)
     for (int column = e.width - 2; column > j; column--)
         put(e, petscii_cursor_left);
     for (int column = j + 1; column < e.width - 1; column++) {
-        set_attributes_for(e, read_cell(row_start + column));
+        set_attributes_for(e, read_cell(e, row_start + column));
         write_quote_sequence(e);
     }
     set_attributes_for(e, last);
     write_early(e, last.c);  // the real code: the old cell is gone even when it was unchanged
     for (int column = e.width - 1; column > j; column--)
         put(e, petscii_cursor_left);
-    const cell m = read_cell(row_start + j);
+    const cell m = read_cell(e, row_start + j);
     set_attributes_for(e, m);
     put(e, petscii_insert);
     put(e, m.c);
@@ -213,8 +218,8 @@ void write_last_cells(encoder &e, long long index, const cell &last, bool last_u
 {
     flush(e);
     if (e.width >= 3) {
-        const cell n = read_cell(index - 1);
-        const cell m = read_cell(index - 2);
+        const cell n = read_cell(e, index - 1);
+        const cell m = read_cell(e, index - 2);
         if (n.c == petscii_quote && m.c == petscii_quote &&
             (n.rev != m.rev || n.colour != m.colour) && write_shifted_tail(e, index))
             return;
@@ -226,7 +231,7 @@ void write_last_cells(encoder &e, long long index, const cell &last, bool last_u
         write_early(e, last.c);
     }
     put(e, petscii_cursor_left);
-    const cell n = read_cell(index - 1);
+    const cell n = read_cell(e, index - 1);
     if (n.c != petscii_quote || e.width < 3) {
         set_attributes_for(e, n);
         put(e, petscii_insert);
@@ -240,7 +245,7 @@ void write_last_cells(encoder &e, long long index, const cell &last, bool last_u
     put(e, petscii_insert);
     put(e, petscii_quote);
     put(e, petscii_quote);
-    const cell m = read_cell(index - 2);
+    const cell m = read_cell(e, index - 2);
     if (m.c == petscii_quote)
         return;
     put(e, petscii_cursor_left);
@@ -257,10 +262,18 @@ bool tail_unchanged(const encoder &e, long long index, int x)
     return true;
 }
 
-bool tail_blank(const encoder &e, long long index, int x)
+// Whether a cell of row r shows what the clear left there: a space, in the clear's colour where
+// the space shows pixels. Rows that scroll onto the screen take the text colour of the moment.
+bool shows_cleared(const encoder &e, long long index, int r)
+{
+    return screen[index] == space_screen_code &&
+           (e.look.space_blank || (r < screen_rows && (colors[index] & 0x0f) == seq_clear_colour));
+}
+
+bool tail_blank(const encoder &e, long long index, int r, int x)
 {
     for (int i = x; i < e.width; i++)
-        if (screen[index + (i - x)] != blank_code)
+        if (!shows_cleared(e, index + (i - x), r))
             return false;
     return true;
 }
@@ -316,7 +329,7 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
     const bool at_bottom = animation ? inheight >= screen_rows
                                      : end == inheight && inheight >= screen_rows;
     // The last-cell sequences need a cell left of the last one.
-    encoder e{out, first, end, frame, inwidth, static_cast<long long>(inwidth) * inheight,
+    encoder e{out, first, end, frame, inwidth, seqlook, static_cast<long long>(inwidth) * inheight,
               (animation || at_bottom) && inwidth >= 2, at_bottom};
     prepare_tables(e);
 
@@ -334,7 +347,7 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
         const long long row_index = static_cast<long long>(r) * e.width;
         for (int x = 0; x < e.width; x++) {
             const long long index = row_index + x;
-            cell now = read_cell(index);
+            cell now = read_cell(e, index);
             const bool forced = force_next;
             force_next = false;
             const bool same = !forced && unchanged(e, index);
@@ -342,7 +355,7 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                 now.c = petscii_cursor_right;
 
             if (no_join && x == e.width - 1 &&
-                (animation || now.s != blank_code || deferred_quote)) {
+                (animation || !shows_cleared(e, index, r) || deferred_quote)) {
                 set_reverse(e, now.rev);
                 set_colour(e, now.colour);
                 write_last_cells(e, index, now, same);
@@ -358,7 +371,7 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                 skip_tail(e, r, k, x);
                 break;
             }
-            if (frame == 0 && tail_blank(e, index, x)) {
+            if (frame == 0 && !forced && tail_blank(e, index, r, x)) {
                 skip_tail(e, r, k, x);
                 break;
             }
@@ -375,7 +388,8 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
                 write_quote_sequence(e);
                 if (x >= e.width - 2)
                     note_last_column_printed(e, k);
-                force_next = frame > 0;
+                // The space it left shows: in later frames, or in the text colour.
+                force_next = frame > 0 || !e.look.space_blank;
                 continue;
             }
             flush(e);
@@ -385,6 +399,12 @@ int save_seq_lines(std::vector<unsigned char> &out, int first, int end, int fram
             if (x == e.width - 1 && !same)
                 note_last_column_printed(e, k);
         }
+    }
+    // A quote in the last column blanked the cell below the picture in its colour: where the
+    // space shows, that cell shows the clear's colour again.
+    if (force_next && !animation && end == inheight) {
+        set_colour(e, seq_clear_colour);
+        put(e, petscii_space);
     }
     // A picture taller than the screen scrolls; it shows its last rows only once the cursor
     // has gone down to its last row.

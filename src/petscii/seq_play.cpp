@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/input.h"
 #include "core/messages.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr std::size_t read_chunk = 1 << 16;
 constexpr long long store_rows = static_cast<long long>(store_bytes) / screen_columns;
-constexpr long long store_frames = static_cast<long long>(store_bytes) / editor_cells;
 constexpr int played_bgcolor = 6;       // blue, as after power-on
 constexpr int played_bordercolor = 14;  // light blue
 // A board stream has an MCI command every few hundred bytes at most (a still one at its start);
@@ -28,6 +28,7 @@ constexpr int played_bordercolor = 14;  // light blue
 constexpr unsigned long long board_bytes_a_command = 4096;
 
 static_assert(editor_columns == screen_columns);
+static_assert(static_cast<long long>(store_frames) * editor_cells <= static_cast<long long>(store_bytes));
 
 struct player {
     screen_editor editor;
@@ -233,8 +234,7 @@ int play_seq(const char *path)
             p->mci_commands += mci_count(p->mci_seen, p->buffer, count);
         played += usemci != 0 ? play_from_board(*p, p->buffer, count) : play(*p, p->buffer, count);
         if (p->full) {
-            warning(path, "warn: the store is full with %lld frames, the rest from position %llu "
-                    "is not played.\n", p->frames, played + 1);
+            warn_store_full(path, p->frames, "position " + std::to_string(played + 1), "played");
             break;
         }
         if (count < got) {

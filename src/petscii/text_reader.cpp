@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/input.h"
@@ -11,6 +12,7 @@
 #include "core/output.h"
 #include "core/store.h"
 #include "core/palettes.h"
+#include "core/utf8.h"
 #include "petscii/text.h"
 
 namespace {
@@ -19,7 +21,6 @@ namespace {
 constexpr std::size_t largest_text_bytes = std::size_t{64} << 20;
 constexpr unsigned char reverse_bit = 0x80;
 constexpr unsigned char blank_code = 0x20;
-constexpr char32_t replacement = 0xfffd;  // what a byte that is no UTF-8 reads as
 constexpr char32_t byte_order_mark = 0xfeff;
 constexpr std::size_t most_parameters = 32;  // of one control sequence; the rest are passed over
 constexpr int no_colour = -1;             // the terminal's own colour: no SGR code set one
@@ -31,37 +32,16 @@ struct text_cell {
     int background;
 };
 
-// The text read: frames of rows of cells.
+// The text read: frames of rows of cells. Cells and rows are kept up to what the store holds,
+// so that a text of nothing but line feeds costs no more memory than a full picture; the size
+// counts them all.
 struct text_picture {
     std::vector<std::vector<std::vector<text_cell>>> frames;
-    std::size_t cells = 0;  // cells, rows and frames kept: each at most store_bytes
-    std::size_t rows = 0;
-    std::size_t frame_count = 0;
-    bool cut = false;       // the text holds more than that
-    bool coloured = false;  // an SGR code set a colour somewhere
+    std::size_t width = 0;       // characters of the longest line
+    std::size_t height = 0;      // lines of the tallest frame
+    std::size_t rest_from = 0;   // where the frame after the store's last begins (1-based), or 0
+    bool coloured = false;       // an SGR code set a colour somewhere
 };
-
-// Reads one UTF-8 character at `at`, moving past it; a malformed sequence reads as one byte.
-char32_t next_character(const unsigned char *data, std::size_t size, std::size_t &at)
-{
-    const unsigned char lead = data[at++];
-    if (lead < 0x80)
-        return lead;
-    int length = lead >= 0xf0 && lead < 0xf5 ? 3 : lead >= 0xe0 ? 2 : lead >= 0xc2 ? 1 : -1;
-    if (lead >= 0xf5 || length < 0 || at + static_cast<std::size_t>(length) > size)
-        return replacement;
-    char32_t c = lead & (0x3f >> length);
-    for (int k = 0; k < length; k++) {
-        if ((data[at + static_cast<std::size_t>(k)] & 0xc0) != 0x80)
-            return replacement;
-        c = c << 6 | (data[at + static_cast<std::size_t>(k)] & 0x3f);
-    }
-    static constexpr char32_t shortest[] = {0, 0x80, 0x800, 0x10000};
-    if (c < shortest[length] || c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
-        return replacement;
-    at += static_cast<std::size_t>(length);
-    return c;
-}
 
 // The palette colour nearest to red, green, blue.
 int nearest_colour(long red, long green, long blue)
@@ -85,13 +65,20 @@ struct pen_state {
     int background = no_colour;
 };
 
+// One parameter of a control sequence; after a colon it is a part of the one before, as the
+// colon form of a colour has them (38:2::200:40:40).
+struct sequence_parameter {
+    long value;
+    bool part;
+};
+
 // Follows one SGR code's parameters: resets and 24-bit colours; the rest are passed over.
-void follow_sgr(const std::vector<long> &parameters, pen_state &pen, bool &coloured)
+void follow_sgr(const std::vector<sequence_parameter> &parameters, pen_state &pen, bool &coloured)
 {
     if (parameters.empty())
         pen = pen_state{};
     for (std::size_t i = 0; i < parameters.size(); i++) {
-        const long p = parameters[i];
+        const long p = parameters[i].value;
         if (p == 0) {
             pen = pen_state{};
         } else if (p == 39) {
@@ -99,35 +86,47 @@ void follow_sgr(const std::vector<long> &parameters, pen_state &pen, bool &colou
         } else if (p == 49) {
             pen.background = no_colour;
         } else if ((p == 38 || p == 48) && i + 1 < parameters.size()) {
-            const long form = parameters[i + 1];
-            if (form == 2 && i + 4 < parameters.size()) {
-                int &colour = p == 38 ? pen.foreground : pen.background;
-                colour = nearest_colour(parameters[i + 2], parameters[i + 3], parameters[i + 4]);
+            int &colour = p == 38 ? pen.foreground : pen.background;
+            const long form = parameters[i + 1].value;
+            std::size_t parts = 0;
+            while (i + 1 + parts < parameters.size() && parameters[i + 1 + parts].part)
+                parts++;
+            // The colon form: 2, a colour space (mostly left empty), red, green, blue; or
+            // without the colour space, as many terminals write it.
+            std::size_t red = 0;
+            if (parts > 0)
+                red = form != 2 ? 0 : parts >= 5 ? i + 3 : parts == 4 ? i + 2 : 0;
+            else if (form == 2 && i + 4 < parameters.size())
+                red = i + 2;
+            if (red != 0) {
+                colour = nearest_colour(parameters[red].value, parameters[red + 1].value,
+                                        parameters[red + 2].value);
                 coloured = true;
-                i += 4;
-            } else if (form == 5) {
-                i += 2;  // a colour of the 256-colour palette: not ours
-            } else {
-                i += 1;
             }
+            // A colour of the 256-colour palette (5) is not ours.
+            i += parts > 0 ? parts : form == 2 ? 4 : form == 5 ? 2 : 1;
         }
     }
 }
 
-// Reads a control sequence that begins at `at` (just past ESC); returns its final byte, 0 for
-// anything that is no control sequence. SGR codes change the pen.
-char read_escape(const unsigned char *data, std::size_t size, std::size_t &at, pen_state &pen,
+// Reads an escape sequence that begins at `at` (just past ESC); SGR codes change the pen.
+// Returns whether it puts the cursor home (row 1, column 1). A sequence that a line feed or
+// another control character cuts short ends before it, so that the line still ends there.
+bool read_escape(const unsigned char *data, std::size_t size, std::size_t &at, pen_state &pen,
                  bool &coloured)
 {
-    if (at >= size || data[at] != '[') {
-        if (at < size)
-            at++;
-        return 0;
+    if (at < size && data[at] != '[') {
+        if (data[at] >= 0x20 && data[at] < 0x7f)
+            at++;  // an escape of one character (ESC 7, ESC c ...)
+        return false;
     }
+    if (at >= size)
+        return false;
     at++;
-    std::vector<long> parameters;
+    std::vector<sequence_parameter> parameters;
     long value = 0;
     bool digits = false;
+    bool part = false;
     while (at < size && data[at] >= 0x20 && data[at] < 0x40) {
         const unsigned char c = data[at++];
         if (c >= '0' && c <= '9') {
@@ -135,76 +134,92 @@ char read_escape(const unsigned char *data, std::size_t size, std::size_t &at, p
                 value = value * 10 + (c - '0');
             digits = true;
         } else if ((c == ';' || c == ':') && parameters.size() < most_parameters) {
-            parameters.push_back(digits ? value : 0);
+            parameters.push_back({digits ? value : 0, part});
             value = 0;
             digits = false;
+            part = c == ':';
         }
     }
     if (digits || !parameters.empty())
-        parameters.push_back(value);
-    if (at >= size)
-        return 0;
+        parameters.push_back({value, part});
+    if (at >= size || data[at] < 0x40 || data[at] > 0x7e)
+        return false;
     const char final_byte = static_cast<char>(data[at++]);
     if (final_byte == 'm')
         follow_sgr(parameters, pen, coloured);
-    return final_byte;
-}
-
-// Whether one more cell, row or frame may be kept: no more than the store can take, so that a
-// text of nothing but line feeds costs no more memory than a full picture.
-bool keep_one(text_picture &picture, std::size_t &kept)
-{
-    if (kept >= store_bytes) {
-        picture.cut = true;
-        return false;
-    }
-    kept++;
-    return true;
+    // Row and column count from 1; 0 or nothing given means 1.
+    const auto first = [&](std::size_t k) { return k >= parameters.size() || parameters[k].value <= 1; };
+    return (final_byte == 'H' || final_byte == 'f') && first(0) && first(1);
 }
 
 // Cuts the text into frames, rows and cells: a form feed, or a cursor home after something was
-// drawn (as a terminal animation has it), begins a new frame.
+// drawn (as a terminal animation has it), begins a new frame. Reading stops where a frame after
+// the store's last would begin.
 void read_text(const unsigned char *data, std::size_t size, text_picture &picture)
 {
     pen_state pen;
     std::vector<std::vector<text_cell>> frame;
     std::vector<text_cell> row;
     bool row_open = false;
+    std::size_t cells_kept = 0, rows_kept = 0, row_length = 0, frame_rows = 0, frame_start = 0;
     const auto end_row = [&] {
-        if (keep_one(picture, picture.rows))
+        if (rows_kept < store_bytes) {
             frame.push_back(std::move(row));
+            rows_kept++;
+        }
+        picture.width = std::max(picture.width, row_length);
+        frame_rows++;
         row = {};
+        row_length = 0;
         row_open = false;
     };
-    const auto end_frame = [&] {
+    const auto end_frame = [&](std::size_t next_start) {
         if (row_open)
             end_row();
-        if (!frame.empty() && keep_one(picture, picture.frame_count))
+        if (frame_rows > 0)
             picture.frames.push_back(std::move(frame));
+        picture.height = std::max(picture.height, frame_rows);
         frame = {};
+        frame_rows = 0;
+        frame_start = next_start;
+    };
+    // A line or a character of the frame after the store's last.
+    const auto full = [&] {
+        if (picture.frames.size() < static_cast<std::size_t>(store_frames))
+            return false;
+        picture.rest_from = frame_start + 1;
+        return true;
     };
     std::size_t at = 0;
     while (at < size) {
-        const char32_t c = next_character(data, size, at);
+        const std::size_t position = at;
+        const char32_t c = next_utf8_character(data, size, at);
         if (c == '\n') {
+            if (full())
+                break;
             end_row();
         } else if (c == '\f') {
-            end_frame();
             if (at < size && data[at] == '\n')
                 at++;
+            end_frame(at);
         } else if (c == 0x1b) {
-            const char final_byte = read_escape(data, size, at, pen, picture.coloured);
-            if ((final_byte == 'H' || final_byte == 'f') && (!frame.empty() || row_open))
-                end_frame();
+            if (read_escape(data, size, at, pen, picture.coloured) && (frame_rows > 0 || row_open))
+                end_frame(position);
         } else if (c == '\r' || (c == byte_order_mark && at <= 3)) {
             continue;
         } else {
+            if (full())
+                break;
             row_open = true;
-            if (keep_one(picture, picture.cells))
+            row_length++;
+            if (cells_kept < store_bytes) {
                 row.push_back({c, pen.foreground, pen.background});
+                cells_kept++;
+            }
         }
     }
-    end_frame();
+    if (picture.rest_from == 0)
+        end_frame(at);
 }
 
 // The character set whose table holds the most of the text's characters; the upper case set
@@ -286,27 +301,33 @@ int load_utf8(const char *path)
     const int read = input_read_all(path, content, largest_text_bytes);
     if (read != result_ok)
         return read;
-    text_picture picture;
-    read_text(content.data, content.size, picture);
-    if (picture.cut)
-        warning(path, "warning: more text than the store holds (%zu cells), the rest not loaded\n",
-                store_bytes);
-    std::size_t width = 0;
-    std::size_t height = 0;
-    for (const auto &frame : picture.frames) {
-        height = std::max(height, frame.size());
-        for (const auto &row : frame)
-            width = std::max(width, row.size());
-    }
-    const long long frame_cells = static_cast<long long>(width) * static_cast<long long>(height);
-    const long long all_cells = frame_cells * static_cast<long long>(picture.frames.size());
-    const std::size_t cells = frame_cells == 0 ? 0 : store_cells(path, 0, all_cells, frame_cells);
-    if (cells == 0) {
-        warning(path, "error: no picture in the text (width %zu, height %zu), nothing loaded\n",
-                width, height);
+    if (looks_binary(content)) {
+        warning(path, "error: binary data, not utf-8 text, nothing loaded\n");
         return result_reported;
     }
-    const int frames = static_cast<int>(cells / static_cast<std::size_t>(frame_cells));
+    text_picture picture;
+    read_text(content.data, content.size, picture);
+    if (picture.frames.empty()) {
+        warning(path, "error: no picture in the text (width 0, height 0), nothing loaded\n");
+        return result_reported;
+    }
+    if (picture.width > store_bytes) {
+        warning(path, "error: a line of %zu characters, more than the store's %zu cells; nothing "
+                      "loaded\n", picture.width, store_bytes);
+        return result_reported;
+    }
+    // Lines without a character are a picture of blanks, as wide as the screen.
+    const std::size_t width = picture.width > 0 ? picture.width : screen_columns;
+    // The frames that fit whole, or of a first frame larger than the store its whole rows.
+    const long long frame_cells = static_cast<long long>(width * picture.height);
+    const long long all_cells = frame_cells * static_cast<long long>(picture.frames.size());
+    const long long unit = frame_cells <= static_cast<long long>(store_bytes) ? frame_cells
+                                                                             : static_cast<long long>(width);
+    const auto cells = static_cast<long long>(store_cells(path, 0, all_cells, unit));
+    const int frames = static_cast<int>(unit == frame_cells ? cells / frame_cells : 1);
+    const std::size_t height = unit == frame_cells ? picture.height : static_cast<std::size_t>(cells) / width;
+    if (cells == all_cells && picture.rest_from != 0)
+        warn_store_full(path, frames, "position " + std::to_string(picture.rest_from), "loaded");
 
     // Each character as the lowest screen code that draws it.
     std::map<char32_t, unsigned char> codes[2];

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/font.h"
 #include "core/messages.h"
 #include "core/output.h"
 #include "core/store.h"
@@ -27,6 +28,48 @@ constexpr char clear_screen[] = "\x1b[2J";
 constexpr int border_columns = 4;
 constexpr int border_rows_above = 4;
 constexpr int border_rows_below = 5;
+
+// The ROM glyph that stands for a cell's glyph in text, whose character it is written as.
+struct text_glyph {
+    int set = 0;
+    unsigned char code = 0;
+    bool exact = true;  // the ROM glyph is the cell's glyph
+};
+using text_glyphs = text_glyph[screen_codes];
+
+int pixels_apart(const unsigned char *a, const unsigned char *b)
+{
+    int pixels = 0;
+    for (int row = 0; row < 8; row++)
+        pixels += __builtin_popcount(static_cast<unsigned>(a[row] ^ b[row]));
+    return pixels;
+}
+
+// Each code of the art's set as a ROM glyph: the code itself while the set is the ROM's; in a
+// font of its own the same code where the glyph is the ROM's, else the ROM glyph nearest by
+// pixels (the art's set searched first, codes upwards: the first of equals is taken).
+void find_text_glyphs(text_glyphs &glyphs)
+{
+    const int set = inchar != 0 ? 1 : 0;
+    const bool rom = font_set_is_rom(set);
+    for (int code = 0; code < screen_codes; code++) {
+        const unsigned char *glyph = font_set(set) + code * 8;
+        text_glyph &best = glyphs[code];
+        best = {set, static_cast<unsigned char>(code), true};
+        if (rom || pixels_apart(glyph, chargen.data() + set * font_set_bytes + code * 8) == 0)
+            continue;
+        int nearest = 65;
+        for (const int rom_set : {set, 1 - set})
+            for (int rom_code = 0; rom_code < screen_codes && nearest > 0; rom_code++) {
+                const int apart =
+                    pixels_apart(glyph, chargen.data() + rom_set * font_set_bytes + rom_code * 8);
+                if (apart < nearest) {
+                    nearest = apart;
+                    best = {rom_set, static_cast<unsigned char>(rom_code), apart == 0};
+                }
+            }
+    }
+}
 
 void put_utf8(std::string &out, char32_t c)
 {
@@ -53,13 +96,14 @@ std::size_t cell_index(int frame, int row)
             static_cast<std::size_t>(row)) * static_cast<std::size_t>(inwidth);
 }
 
-void put_plain_frame(std::string &out, int frame)
+void put_plain_frame(std::string &out, int frame, int rows, const text_glyphs &glyphs)
 {
-    const char32_t *characters = screentounicode[inchar != 0 ? 1 : 0];
-    for (int row = 0; row < inheight; row++) {
+    for (int row = 0; row < rows; row++) {
         const std::size_t line = cell_index(frame, row);
-        for (int column = 0; column < inwidth; column++)
-            put_utf8(out, characters[screen[line + static_cast<std::size_t>(column)]]);
+        for (int column = 0; column < inwidth; column++) {
+            const text_glyph &g = glyphs[screen[line + static_cast<std::size_t>(column)]];
+            put_utf8(out, screentounicode[g.set][g.code]);
+        }
         out += '\n';
     }
 }
@@ -115,22 +159,21 @@ void put_border_rows(std::string &out, int rows)
 
 // Reversed cells are their glyph's character with the colours swapped: a terminal fills the
 // whole cell with the background, so every reversed glyph comes out exact.
-void put_ansi_frame(std::string &out, int frame)
+void put_ansi_frame(std::string &out, int frame, int rows, const text_glyphs &glyphs)
 {
-    const char32_t *characters = screentounicode[inchar != 0 ? 1 : 0];
     const int sides = useborder != 0 ? border_columns : 0;
     const int background = bgcolor & colour_mask;
     if (useborder != 0)
         put_border_rows(out, border_rows_above);
-    for (int row = 0; row < inheight; row++) {
+    for (int row = 0; row < rows; row++) {
         ansi_pen pen;
         put_border_cells(out, pen, sides);
         const std::size_t line = cell_index(frame, row);
         for (int column = 0; column < inwidth; column++) {
-            const unsigned char code = screen[line + static_cast<std::size_t>(column)];
+            const text_glyph &g = glyphs[screen[line + static_cast<std::size_t>(column)]];
             const int colour = colors[line + static_cast<std::size_t>(column)] & colour_mask;
-            const char32_t character = characters[code & ~reverse_bit];
-            if (code & reverse_bit)
+            const char32_t character = screentounicode[g.set][g.code & ~reverse_bit];
+            if (g.code & reverse_bit)
                 put_cell(out, pen, character, background, colour);
             else
                 put_cell(out, pen, character, colour, background);
@@ -149,14 +192,36 @@ int frame_delay_ms(int frame)
 
 enum class text_kind { plain, ansi };
 
+// One warning when glyphs of the frames have no ROM glyph of their own.
+void warn_nearest_glyphs(const char *path, int frames, int rows, const text_glyphs &glyphs)
+{
+    bool used[screen_codes] = {};
+    const std::size_t cells = static_cast<std::size_t>(frames) * static_cast<std::size_t>(rows) *
+                              static_cast<std::size_t>(inwidth);
+    for (std::size_t i = 0; i < cells; i++)
+        used[screen[i]] = true;
+    int nearest = 0;
+    for (int code = 0; code < screen_codes; code++)
+        nearest += used[code] && !glyphs[code].exact;
+    if (nearest > 0)
+        warning(path,
+                "warning: %d glyph%s of the font %s no ROM glyph, written as the character of "
+                "the nearest\n",
+                nearest, nearest == 1 ? "" : "s", nearest == 1 ? "is" : "are");
+}
+
 int save_text(const char *path, text_kind kind)
 {
     const int frames = frames_to_save(path);
     if (frames == 0)
         return result_reported;
+    const int rows = rows_to_save();
     output_file out;
     if (!output_open(out, path))
         return result_cannot_open;
+    text_glyphs glyphs;
+    find_text_glyphs(glyphs);
+    warn_nearest_glyphs(path, frames, rows, glyphs);
     // In a terminal an animation plays: each frame drawn from the top-left corner over the one
     // before, after that one's delay. Anywhere else the frames follow each other.
     const bool play = kind == text_kind::ansi && frames > 1 && isatty(fileno(out.stream));
@@ -172,9 +237,9 @@ int save_text(const char *path, text_kind kind)
             text += frame_break;
         }
         if (kind == text_kind::ansi)
-            put_ansi_frame(text, frame);
+            put_ansi_frame(text, frame, rows, glyphs);
         else
-            put_plain_frame(text, frame);
+            put_plain_frame(text, frame, rows, glyphs);
         // Written a frame at a time, so a full store needs no second copy in memory.
         std::fwrite(text.data(), 1, text.size(), out.stream);
         text.clear();
@@ -182,7 +247,7 @@ int save_text(const char *path, text_kind kind)
     const int result = output_finish(out);
     if (result == result_ok)
         progress(path, "saved %d frame%s of %dx%d as %s (%s).\n", frames, frames == 1 ? "" : "s",
-                 inwidth, inheight, kind == text_kind::ansi ? "ansi text" : "utf-8 text",
+                 inwidth, rows, kind == text_kind::ansi ? "ansi text" : "utf-8 text",
                  inchar != 0 ? "lowercase" : "uppercase");
     return result;
 }

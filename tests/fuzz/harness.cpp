@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "core/options.h"
+#include "cli/options.h"
 
 const fuzz_target fuzz_targets[] = {
-    {"tovra", "--load-tovra"},         {"tovra_prg", "--load-tovra-prg"},
-    {"screen", "--load-screen"},       {"colors", "--load-colors"},
-    {"sorvi", "--load-sorvi-screen"},  {"seq", "--load-seq"},
-    {"d64", "--load-dir-d64"},         {"petmate", "--load-petmate"},
-    {"image", "--load-image"},         {"sequence", nullptr},
-    {"play_seq", "--play-seq"},        {"utf8", "--load-utf8"},
+    {"tovra", "--load-tovra", nullptr},        {"tovra_prg", "--load-tovra-prg", nullptr},
+    {"screen", "--load-screen", nullptr},      {"colors", "--load-colors", nullptr},
+    {"sorvi", "--load-sorvi-screen", nullptr}, {"seq", "--load-seq", nullptr},
+    {"d64", "--load-dir-d64", nullptr},        {"petmate", "--load-petmate", nullptr},
+    {"image", "--load-image", nullptr},        {"sequence", nullptr, fuzz_sequence},
+    {"play_seq", "--play-seq", nullptr},       {"utf8", "--load-utf8", nullptr},
+    {"board", nullptr, fuzz_board},
 };
 const std::size_t fuzz_target_count = sizeof fuzz_targets / sizeof fuzz_targets[0];
 
@@ -183,6 +184,36 @@ void fuzz_sequence(const std::uint8_t *data, std::size_t size)
         run_words(words);
 }
 
+void fuzz_board(const std::uint8_t *data, std::size_t size)
+{
+    const std::uint8_t settings = size > 0 ? data[0] : 0;
+    const std::uint8_t delays = size > 1 ? data[1] : 0;
+    const std::size_t head = size < 2 ? size : 2;
+    const std::string input = scratch_file("input");
+    write_input(input, data + head, size - head);
+    std::vector<std::string> words = {"--mci", "--initdelay", pick_number(delays, settings),
+                                      "--framedelay", pick_number(delays >> 3, delays)};
+    if (settings & 1)
+        words.push_back(settings & 2 ? "--clr2" : "--clr");
+    if (settings & 4)
+        words.push_back("--lower");
+    const auto save_all = [&](const char *tag) {
+        for (const char *save : {"--save-seq", "--save-seq-prg", "--save-basic", "--save-ansi"}) {
+            words.push_back(save);
+            words.push_back(scratch_file(std::string(tag) + (save + std::strlen("--save-"))));
+        }
+    };
+    words.insert(words.end(), {"--play-seq", input, "--mergeanim"});
+    save_all("played-");
+    words.insert(words.end(), {"--load-seq", input});
+    save_all("loaded-");
+    // --shortest holds from here on: the costly encoder last, on the played frames.
+    words.insert(words.end(), {"--play-seq", input, "--mergeanim", "--shortest", "--save-seq",
+                               scratch_file("shortest.seq"), "--save-basic",
+                               scratch_file("shortest.prg")});
+    run_words(words);
+}
+
 bool fuzz_run(const char *name, const std::uint8_t *data, std::size_t size)
 {
     for (std::size_t i = 0; i < fuzz_target_count; i++) {
@@ -191,7 +222,7 @@ bool fuzz_run(const char *name, const std::uint8_t *data, std::size_t size)
         if (fuzz_targets[i].load_option != nullptr)
             fuzz_loader(fuzz_targets[i].load_option, data, size);
         else
-            fuzz_sequence(data, size);
+            fuzz_targets[i].run(data, size);
         return true;
     }
     return false;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <thread>
 
-#include "c64/seqviewer_image.inc"
 #include "core/store.h"
 #include "gif/gif.h"
 #include "image/best_fit.h"
 #include "machine/c64.h"
+#include "programs/seqviewer_image.inc"
 #include "support/drive_listing.h"
 #include "support/photo.h"
 #include "support/png.h"
@@ -42,6 +42,7 @@ const glyphor_picture glyphor_pictures[] = {
     {"welcome.gif", {"--load-tovra", "examples/still.c"}},
     {"directory.gif", {"--load-tovra", "examples/directory.c"}},
     {"frame.gif", {"--load-screen", "examples/frame.scr", "--load-colors", "examples/frame.col"}},
+    {"castle.gif", {"--load-petmate", "examples/castle.petmate"}},
 };
 
 enum class show { run_and_wait, play_to_the_end, list_directory, boot_disk };
@@ -62,6 +63,11 @@ const c64_shot shots[] = {
     {"c64-harbour-tovra.png", {"--load-tovra", "examples/still-upper.c", "--save-tovra-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-viewer.png", {"--load-tovra", "examples/still.c", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-castle-viewer.png", {"--load-petmate", "examples/castle.petmate", "--save-prg", "program"},
+     show::run_and_wait},
+    {"c64-photo-own-font.png",
+     {"--fit", "font", "--crop", "--load-image", "examples/photo.png", "--save-prg", "program"},
      show::run_and_wait},
     {"c64-welcome-hires.png", {"--load-tovra", "examples/still.c", "--save-ocp-prg", "program"},
      show::run_and_wait},

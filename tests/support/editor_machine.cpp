@@ -27,6 +27,20 @@ void note(std::ostringstream &report, const char *what, int got, int want)
 
 }  // namespace
 
+kernal_editor kernal_editor_of(const c64test::Machine &machine)
+{
+    kernal_editor k{};
+    k.row = machine.ram(cursor_row);
+    k.column = machine.ram(cursor_column);
+    k.quote = machine.ram(quote_flag) != 0;
+    k.inserts = machine.ram(pending_inserts);
+    k.reverse = machine.ram(reverse_flag) != 0;
+    k.colour = machine.ram(text_colour) & 0x0f;
+    for (int row = 0; row < editor_rows; row++)
+        k.line_start[row] = (machine.ram(static_cast<uint16_t>(line_links + row)) & 0x80) != 0;
+    return k;
+}
+
 void start_machine_editor(c64test::Machine &machine)
 {
     machine.poke(reverse_flag, 0);
@@ -41,16 +55,17 @@ void start_machine_editor(c64test::Machine &machine)
 std::string editor_differences(const c64test::Machine &machine, const screen_editor &model)
 {
     std::ostringstream report;
-    note(report, "cursor row", machine.ram(cursor_row), model.row);
-    note(report, "cursor column", machine.ram(cursor_column), model.column);
-    note(report, "quote mode", machine.ram(quote_flag) != 0, model.quote);
-    note(report, "inserts", machine.ram(pending_inserts), model.inserts);
-    note(report, "reverse", machine.ram(reverse_flag) != 0, model.reverse);
-    note(report, "colour", machine.ram(text_colour) & 0x0f, model.colour);
+    const kernal_editor k = kernal_editor_of(machine);
+    note(report, "cursor row", k.row, model.row);
+    note(report, "cursor column", k.column, model.column);
+    note(report, "quote mode", k.quote, model.quote);
+    note(report, "inserts", k.inserts, model.inserts);
+    note(report, "reverse", k.reverse, model.reverse);
+    note(report, "colour", k.colour, model.colour);
     note(report, "character set", (machine.peek(vic_memory_setup) & lower_case_bit) != 0, model.charset);
     for (int row = 0; row < editor_rows; row++)
-        note(report, ("line start of row " + std::to_string(row)).c_str(),
-             (machine.ram(static_cast<uint16_t>(line_links + row)) & 0x80) != 0, model.line_start[row]);
+        note(report, ("line start of row " + std::to_string(row)).c_str(), k.line_start[row],
+             model.line_start[row]);
     int shown = 0;
     for (int row = 0; row < editor_rows; row++)
         for (int column = 0; column < editor_columns; column++) {

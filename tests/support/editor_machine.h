@@ -6,6 +6,19 @@
 #include "machine/c64.h"
 #include "petscii/seq_editor.h"
 
+// The KERNAL screen editor's state, read from the machine's memory.
+struct kernal_editor {
+    int row;                         // physical cursor row
+    int column;                      // cursor column in its logical line
+    bool quote;                      // quote mode
+    int inserts;                     // inserted spaces still to fill
+    bool reverse;
+    int colour;                      // text colour
+    bool line_start[editor_rows];    // the row begins a logical line
+};
+
+kernal_editor kernal_editor_of(const c64test::Machine &machine);
+
 // Puts the machine's screen editor into the state after power-on and a clear screen (home,
 // light blue, upper case, no reverse, quote or insert mode, every row a line of its own).
 void start_machine_editor(c64test::Machine &machine);

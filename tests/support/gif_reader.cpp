@@ -1,8 +1,10 @@
 #include "support/gif_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 #include "support/run.h"
 
@@ -149,6 +151,19 @@ std::string lzw_decode(const bytes &codes, int min_code_size, std::size_t count,
     return "";
 }
 
+bytes deinterlaced(const bytes &coded, int width, int height)
+{
+    const std::size_t w = static_cast<std::size_t>(width);
+    bytes rows(coded.size());
+    std::size_t from = 0;
+    for (const auto &[first, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = first; y < height && from + w <= coded.size(); y += step, from += w)
+            std::copy(coded.begin() + static_cast<std::ptrdiff_t>(from),
+                      coded.begin() + static_cast<std::ptrdiff_t>(from + w),
+                      rows.begin() + static_cast<std::ptrdiff_t>(y * w));
+    return rows;
+}
+
 gif_file read_gif(const bytes &data)
 {
     gif_file gif;
@@ -170,6 +185,8 @@ gif_file read_gif(const bytes &data)
         gif.table_position = 0;
     }
     int pending_delay = -1;
+    int pending_disposal = 0;
+    int pending_transparent = -1;
     for (;;) {
         if (in.short_read) {
             gif.error = "file ends without a trailer";
@@ -185,9 +202,11 @@ gif_file read_gif(const bytes &data)
                     gif.error = "graphic control block size";
                     return gif;
                 }
-                in.u8();
+                const int packed = in.u8();
                 pending_delay = in.le16();
-                in.u8();
+                const int transparent = in.u8();
+                pending_disposal = packed >> 2 & 7;
+                pending_transparent = packed & 1 ? transparent : -1;
                 if (in.u8() != 0) {
                     gif.error = "graphic control block not terminated";
                     return gif;
@@ -214,7 +233,11 @@ gif_file read_gif(const bytes &data)
         }
         gif_image image;
         image.delay = pending_delay;
+        image.disposal = pending_disposal;
+        image.transparent = pending_transparent;
         pending_delay = -1;
+        pending_disposal = 0;
+        pending_transparent = -1;
         image.left = in.le16();
         image.top = in.le16();
         image.width = in.le16();
@@ -233,6 +256,8 @@ gif_file read_gif(const bytes &data)
             gif.error = "image " + std::to_string(gif.images.size()) + ": " + fault;
             return gif;
         }
+        if (image.packed & 0x40)
+            image.indices = deinterlaced(image.indices, image.width, image.height);
         gif.images.push_back(image);
     }
     if (in.position != data.size())
@@ -247,6 +272,30 @@ bytes image_rgb(const gif_file &gif, std::size_t i)
         for (int c = 0; c < 3; c++)
             rgb.push_back(3u * index + c < gif.table.size() ? gif.table[3u * index + c] : 0);
     return rgb;
+}
+
+std::vector<bytes> composed_screens(const gif_file &gif, const std::vector<bytes> &indices)
+{
+    bytes screen(3u * static_cast<std::size_t>(gif.width) * static_cast<std::size_t>(gif.height));
+    std::vector<bytes> screens;
+    for (std::size_t i = 0; i < gif.images.size() && i < indices.size(); i++) {
+        const gif_image &image = gif.images[i];
+        for (int y = 0; y < image.height; y++)
+            for (int x = 0; x < image.width; x++) {
+                const std::size_t at = static_cast<std::size_t>(y) * image.width + x;
+                const int sx = image.left + x;
+                const int sy = image.top + y;
+                if (at >= indices[i].size() || sx >= gif.width || sy >= gif.height ||
+                    indices[i][at] == image.transparent)
+                    continue;
+                const std::size_t entry = 3u * indices[i][at];
+                for (std::size_t c = 0; c < 3; c++)
+                    screen[3 * (static_cast<std::size_t>(sy) * gif.width + sx) + c] =
+                        entry + c < gif.table.size() ? gif.table[entry + c] : 0;
+            }
+        screens.push_back(screen);
+    }
+    return screens;
 }
 
 decoder_report pillow_read(const std::string &gif_path)

@@ -9,11 +9,13 @@
 
 struct gif_image {
     int delay = -1;                      // from the graphic control extension before it
+    int disposal = 0;                    // from it as well
+    int transparent = -1;                // its transparent index, -1 for none
     int left = 0, top = 0, width = 0, height = 0;
     int packed = 0;                      // image descriptor flags
     int min_code_size = 0;
     std::vector<std::size_t> sub_blocks; // length of each data sub-block
-    bytes indices;                       // the decoded pixels
+    bytes indices;                       // the decoded pixels, rows from the top
 };
 
 struct gif_file {
@@ -29,15 +31,25 @@ struct gif_file {
 };
 
 // Reads a whole GIF file, decoding every image's LZW data strictly (a code that cannot occur,
-// a missing end code, too many or too few pixels are all errors).
+// a missing end code, too many or too few pixels are all errors); interlaced images are given
+// in screen order.
 gif_file read_gif(const bytes &data);
 
 // Decodes a GIF LZW code stream (already joined from its sub-blocks) into `out`, expecting
 // exactly `count` pixels; returns "" or what went wrong.
 std::string lzw_decode(const bytes &codes, int min_code_size, std::size_t count, bytes &out);
 
+// The rows of an interlaced image, coded in its four passes, in their order on the screen.
+bytes deinterlaced(const bytes &coded, int width, int height);
+
 // The red, green, blue pixels of image `i` through the global table.
 bytes image_rgb(const gif_file &gif, std::size_t i);
+
+// The screen after each image, red, green, blue through the global table: image i's pixels
+// (`indices[i]`, as our reader or another decoder gave them) drawn at its place over the
+// screen before, its transparent pixels leaving that screen showing. Every image is left in
+// place for the next, as glyphor's disposals say; the screen starts black.
+std::vector<bytes> composed_screens(const gif_file &gif, const std::vector<bytes> &indices);
 
 // What a real decoder made of a file; `ran` is false when the tool is not installed.
 struct decoder_report {

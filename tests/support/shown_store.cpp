@@ -29,7 +29,7 @@ shown_screen store_window(std::size_t first)
 
 int shown_window(const c64test::Machine &machine, const std::vector<shown_screen> &candidates)
 {
-    const bytes codes = machine.peek_range(0x0400, window_cells);
+    const bytes codes = machine.peek_range(machine.video_matrix(), window_cells);
     bytes colours;
     for (int row = 0; row < screen_rows; row++)
         for (int column = 0; column < screen_columns; column++)

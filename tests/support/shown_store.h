@@ -21,5 +21,6 @@ struct shown_screen {
 // The 25 rows of 40 cells from cell `first` on.
 shown_screen store_window(std::size_t first);
 
-// Which of `candidates` the machine shows, or -1 (a copy half done, or something else).
+// Which of `candidates` the machine shows, or -1 (a copy half done, or something else). The
+// screen is read where the VIC-II reads it: the viewer moves it beside a font of its own.
 int shown_window(const c64test::Machine &machine, const std::vector<shown_screen> &candidates);
