@@ -50,10 +50,6 @@ struct recovered_screen {
 constexpr double screen_cell_share = 0.9;
 constexpr double screen_found_share = 0.5;
 
-// Keeps `tried` in `kept` when it looks like a screen (though it is none) more than the one
-// kept: read cells over a layout alone, more cells that fit over fewer.
-void keep_likelier(recovered_screen &kept, recovered_screen &tried);
-
 // Finds the layout of a picture that shows a text screen and recovers every cell; `jpeg`, the
 // file a JPEG picture was decoded from, decides what its pixels leave open.
 recovered_screen recover_screen(const picture &source, jpeg_source *jpeg = nullptr);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/palettes.h"
+#include "image/screen_match_choice.h"
 #include "image/screen_match_jpeg.h"
 #include "image/screen_match_model.h"
 
