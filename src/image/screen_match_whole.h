@@ -1,5 +1,5 @@
 // The reader of screenshots at a whole scale (each C64 pixel a square block of picture
-// pixels, as emulators save them): the picture seen as C64 pixels (screen_grid.cpp), the
+// pixels, as emulators save them): the picture seen as C64 pixels (screen_match_grid.cpp), the
 // layout found in it (screen_match_layout.cpp), the cells read (screen_match_cells.cpp) and
 // the whole search (screen_match_whole.cpp). Internal to image.
 #pragma once
