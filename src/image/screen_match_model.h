@@ -2,6 +2,10 @@
 // of the common tools (each picture pixel a weighted sum of the C64 pixels around it), an
 // estimate of the picture before it was resized, and the choice of one cell by least squares
 // against every glyph in every colour drawn through the resampling among its neighbours.
+// Its files: the kernels and axes (screen_match_kernels.cpp), the colours and first estimate
+// (screen_match_colours.cpp), the fitter (screen_match_fitter.cpp), a cell's choice
+// (screen_match_choose.cpp), the verdicts (screen_match_verdict.cpp), the blur
+// (screen_match_blur.cpp).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +62,10 @@ struct axis_map {
         return i >= 0 && i < count[picture] ? weights[at[picture] + i] : 0.0;
     }
 };
+
+// The weights of one axis: `target` picture pixels resampled from `c64_source` source pixels
+// by `resampling` (see resampling_of).
+axis_map make_axis(int c64_source, int target, int resampling);
 
 // Sums of the products of the weights of two source pixels of a cell over the picture
 // pixels: the Gram matrix of one axis of a cell, its row sums, its total, and how far from the
@@ -119,6 +127,17 @@ picture_colours palette_colours(int palette);
 // A first estimate of every source pixel: the nearest colour of the picture pixel at its
 // centre; the border in its colour.
 std::vector<unsigned char> first_estimate(const picture &p, const geometry &g, const picture_colours &colours);
+
+// Sums of eight values, one per pixel of a row, over the set bits of each nibble: the left
+// half (bits 7-4 of a row byte) and the right half.
+struct nibble_sums {
+    double left[16], right[16];
+    double of(unsigned byte) const { return left[byte >> 4] + right[byte & 15]; }
+};
+
+nibble_sums nibbles_of(const double (&values)[cell_pixels]);
+
+constexpr double fit_tolerance = 2 * 2;  // mean squared error a sample of a fitting cell, at least
 
 // The fitter of one geometry and kernel, starting from `estimate` (first_estimate's); `noise`,
 // the mean squared error a sample of the picture shows beyond the model (a dithered one's).
