@@ -203,21 +203,43 @@ TEST_F(LoadImage, JpegScreenshotsComeBackExactly)
     }
 }
 
-// Three frames of every code in every colour, `rows` rows each, in the store (lower case,
-// black background); the pixels each frame draws.
-std::vector<std::vector<std::uint8_t>> three_frames(int rows)
+// The store's three frames of `rows` rows as an animation in a set, on black; the pixels each
+// frame draws.
+std::vector<std::vector<std::uint8_t>> animation_of_three(int rows, int set)
 {
     inwidth = 40;
     inheight = rows;
-    for (int frame = 0; frame < 3; frame++)
-        fill_every_code(static_cast<std::size_t>(frame) * rows * screen_columns, rows, frame * 11);
     bgcolor = 0;
-    inchar = 1;
+    inchar = set;
     animframes = 3;
     std::vector<std::vector<std::uint8_t>> expected;
     for (int frame = 0; frame < 3; frame++)
         expected.push_back(drawn_frame(frame));
     return expected;
+}
+
+// Three frames of every code in every colour, `rows` rows each, in the store (lower case,
+// black background); the pixels each frame draws.
+std::vector<std::vector<std::uint8_t>> three_frames(int rows)
+{
+    for (int frame = 0; frame < 3; frame++)
+        fill_every_code(static_cast<std::size_t>(frame) * rows * screen_columns, rows, frame * 11);
+    return animation_of_three(rows, 1);
+}
+
+// Three frames of the same cells, every 23rd a dot that goes from white to light grey to grey.
+std::vector<std::vector<std::uint8_t>> twinkling_frames(int rows)
+{
+    const std::size_t cells = static_cast<std::size_t>(rows) * screen_columns;
+    const int dot_colours[] = {1, 15, 12};
+    for (int frame = 0; frame < 3; frame++) {
+        fill_every_code(frame * cells, rows, 0);
+        for (std::size_t cell = 5; cell < cells; cell += 23) {
+            screen[frame * cells + cell] = 46;  // '.'
+            colors[frame * cells + cell] = static_cast<unsigned char>(dot_colours[frame]);
+        }
+    }
+    return animation_of_three(rows, 0);
 }
 
 void expect_frames(const std::vector<std::vector<std::uint8_t>> &expected)
@@ -563,62 +585,36 @@ INSTANTIATE_TEST_SUITE_P(Resizers, ResizedScreenshot,
                              return std::string(info.param.tool->tool) + (info.param.border ? "Border" : "NoBorder");
                          });
 
-// The later frames of a resized animation are read with the first frame's resampling.
+// The later frames of a resized animation are read with the first frame's resampling: frames
+// whose every cell changes, sampled; and frames whose cells change by little (a dot from white
+// to light grey, softened and dithered), which are read again, not kept as the frame before
+// drew them: each frame on a core of its own (from the first frame's cells), and all on one
+// (each going on from the frame before).
 TEST_F(LoadImage, ResizedAnimatedGifComesBackFrameByFrame)
 {
 #ifdef IMAGEMAGICK_CONVERT
-    const std::vector<std::vector<std::uint8_t>> expected = three_frames(8);
-    temp_dir dir;
-    ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
-    const run_result run = run_program_child(
-        IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", "Point", "-resize", "150%", "big.gif"}, dir.path);
-    ASSERT_EQ(run.status, 0) << run.err;
-    scramble_store();
-    animframes = 0;
-    const captured result = load(dir.file("big.gif"));
-    ASSERT_EQ(result.result, result_ok) << result.err;
-    EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
-    EXPECT_EQ(result.err, "");
-    expect_frames(expected);
-#else
-    GTEST_SKIP() << "imagemagick is not installed";
-#endif
-}
-
-// A later frame's cell that changed by little (a dot from white to light grey, softened and
-// dithered) is read again, not kept as the frame before drew it.
-TEST_F(LoadImage, ResizedAnimatedGifReadsCellsThatChangedLittle)
-{
-#ifdef IMAGEMAGICK_CONVERT
-    const int rows = 8;
-    const std::size_t cells = static_cast<std::size_t>(rows) * screen_columns;
-    const int dot_colours[] = {1, 15, 12};
-    for (int frame = 0; frame < 3; frame++) {
-        fill_every_code(frame * cells, rows, 0);
-        for (std::size_t cell = 5; cell < cells; cell += 23) {
-            screen[frame * cells + cell] = 46;  // '.'
-            colors[frame * cells + cell] = static_cast<unsigned char>(dot_colours[frame]);
-        }
+    const struct {
+        const char *filter;
+        std::vector<std::vector<std::uint8_t>> (*frames)(int rows);
+        int threads;
+    } cases[] = {{"Point", three_frames, 0}, {"Catrom", twinkling_frames, 0}, {"Catrom", twinkling_frames, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + ", threads " + std::to_string(c.threads));
+        maxthreads = c.threads;  // the store's release puts it back
+        const std::vector<std::vector<std::uint8_t>> expected = c.frames(8);
+        temp_dir dir;
+        ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
+        const run_result run = run_program_child(
+            IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", c.filter, "-resize", "150%", "big.gif"}, dir.path);
+        ASSERT_EQ(run.status, 0) << run.err;
+        scramble_store();
+        animframes = 0;
+        const captured result = load(dir.file("big.gif"));
+        ASSERT_EQ(result.result, result_ok) << result.err;
+        EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
+        EXPECT_EQ(result.err, "");
+        expect_frames(expected);
     }
-    inwidth = 40;
-    inheight = rows;
-    bgcolor = 0;
-    inchar = 0;
-    animframes = 3;
-    std::vector<std::vector<std::uint8_t>> expected;
-    for (int frame = 0; frame < 3; frame++)
-        expected.push_back(drawn_frame(frame));
-    temp_dir dir;
-    ASSERT_EQ(save_gif_threads(dir.file("anim.gif").c_str(), 0), result_ok);
-    const run_result run = run_program_child(
-        IMAGEMAGICK_CONVERT, {"anim.gif", "-coalesce", "-filter", "Catrom", "-resize", "150%", "big.gif"}, dir.path);
-    ASSERT_EQ(run.status, 0) << run.err;
-    scramble_store();
-    animframes = 0;
-    const captured result = load(dir.file("big.gif"));
-    ASSERT_EQ(result.result, result_ok) << result.err;
-    EXPECT_EQ(result.out, "big.gif: loaded 40x8 screen, 3 frames (exact, glyphor palette, scale 1.5)\n");
-    expect_frames(expected);
 #else
     GTEST_SKIP() << "imagemagick is not installed";
 #endif
