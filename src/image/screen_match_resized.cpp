@@ -29,6 +29,9 @@ constexpr double jpeg_kernel_share = 2;     // kernels within this factor of the
                                             // that a JPEG's coefficients judge
 constexpr double dither_gain = 0.5;  // a blurred strip this much better: the picture is dithered
 constexpr double dither_noise = 20;  // times a dithered strip's error that a fitting cell may err
+constexpr double dithered_strip = 12;  // mean squared error a sample of a dithered picture's
+                                       // blurred strip, at most: more is a picture the model
+                                       // cannot draw (art in a font of its own), not noise
 constexpr double clean_strip = 2;           // of a strip read with the right kernel
 constexpr std::size_t shape_kernels = 2;    // kernels each geometry is judged with
 constexpr int reread_cells = 4000;          // of a screen larger than this, the first alone
@@ -177,7 +180,7 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
             const int resampling = resampling_of(kernel_of(ranked[i].second), prescale_of(ranked[i].second), true);
             make_fitter(fit, blurred_source, shape, palette, resampling, estimate);
             const double error = try_strip(fit, where);
-            if (error >= 0 && error < dither_gain * ranked[i].first)
+            if (error >= 0 && error < dither_gain * ranked[i].first && error <= dithered_strip)
                 blurred_ranks.push_back({error, resampling});
         }
         std::sort(blurred_ranks.begin(), blurred_ranks.end());
@@ -221,12 +224,16 @@ recovered_screen recover_resized(const picture &picture_file, jpeg_source *file)
         const int resampling = resampling_of(kernel_of(best.layout.resample), prescale_of(best.layout.resample), true);
         const picture blurred_picture = box_blurred(source);
         make_fitter(fit, blurred_picture, shape, palette, resampling, estimate);
-        const double noise = dither_noise * std::max(try_strip(fit, where), 0.0);
-        recovered_screen screen = read_with(fit, blurred_picture, shape, palette, resampling, estimate,
-                                            busiest_strips(blurred_picture, shape, background_strips), jpeg, colours, noise);
-        screen.layout.noise = noise;
-        if (screen.is_screen && screen.inexact < best.inexact)
-            best = std::move(screen);
+        const double error = try_strip(fit, where);
+        if (error <= dithered_strip) {
+            const double noise = dither_noise * std::max(error, 0.0);
+            recovered_screen screen = read_with(fit, blurred_picture, shape, palette, resampling, estimate,
+                                                busiest_strips(blurred_picture, shape, background_strips), jpeg, colours,
+                                                noise);
+            screen.layout.noise = noise;
+            if (screen.is_screen && screen.inexact < best.inexact)
+                best = std::move(screen);
+        }
     }
     return best;
 }

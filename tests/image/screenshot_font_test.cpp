@@ -18,6 +18,7 @@
 #include "support/run.h"
 #include "support/screen_shot.h"
 #include "support/store_test_fixture.h"
+#include "support/web_copies.h"
 
 namespace {
 
@@ -79,6 +80,44 @@ TEST_F(ScreenshotFont, WithTheFontLoadedAPngAndAJpegComeBackExactly)
         EXPECT_EQ(result.out, std::string(f.name) + ": loaded 40x25 screen (exact, vice palette, scale 2, border)\n");
         EXPECT_EQ(drawn_store(), welcome.pixels);
         EXPECT_EQ(fontsize, static_cast<int>(font_bytes));  // the loaded font stays in force
+    }
+}
+
+// Resized and passed on (a bilinear PNG, a dithered ImageMagick GIF), the screen in the font
+// comes back with the font loaded. Without it no ROM set draws the mirrored letters: the load
+// says what it found and fits the picture, rather than call ROM look-alikes exact.
+TEST_F(ScreenshotFont, ResizedComesBackWithTheFontAndIsNoScreenWithout)
+{
+    const std::array<unsigned char, font_bytes> glyphs = mirrored_letters();
+    const drawn_in_font welcome = welcome_in(glyphs, 1);
+    temp_dir dir;
+    write_file(dir.file("shot.png"), png_file(welcome.shot, png_kind::rgb));
+    const struct {
+        const char *name;
+        std::vector<web_step> steps;
+        const char *scale;
+    } copies[] = {
+        {"resized.png", {{web_step::resize, "imagemagick", "Triangle", 1.5}}, "1.5"},
+        {"resized.gif", {{web_step::resize, "imagemagick", "Catrom", 1.25}, {web_step::gif, "imagemagick"}}, "1.25"},
+    };
+    for (const auto &c : copies) {
+        SCOPED_TRACE(c.name);
+        const std::string why = pass_on(dir.path, "shot.png", c.steps, c.name);
+        if (why.find("not installed") != std::string::npos)
+            GTEST_SKIP() << why;
+        ASSERT_EQ(why, "");
+        const std::string found = std::string("vice palette, scale ") + c.scale + ", border";
+        ASSERT_TRUE(font_use(glyphs.data(), glyphs.size()));
+        const captured with = capture([&] { return load_image(dir.file(c.name).c_str()); });
+        ASSERT_EQ(with.result, result_ok) << with.err;
+        EXPECT_EQ(with.out, std::string(c.name) + ": loaded 40x25 screen (exact, " + found + ")\n");
+        EXPECT_EQ(drawn_store(), welcome.pixels);
+        font_use_rom();
+        const captured without = capture([&] { return load_image(dir.file(c.name).c_str()); });
+        ASSERT_EQ(without.result, result_ok) << without.err;
+        EXPECT_NE(without.out.find("(best fit, "), std::string::npos) << without.out;
+        EXPECT_EQ(without.err, std::string(c.name) + ": warning: looks like a screenshot (" + found +
+                                   "), but too few of its cells fit: best fit instead\n");
     }
 }
 
