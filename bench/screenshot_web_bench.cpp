@@ -164,15 +164,16 @@ std::vector<sweep_case> sweep()
         const char *sample, *name, *palette;
     } art[] = {{"examples/still.c", "welcome", "vice"}, {"examples/still-upper.c", "harbour", "glyphor"},
                {"examples/animation.c", "night", "colodore"}};
-    // JPEG at everyday qualities, 1x and 2x, with and without the border
+    // JPEG at everyday qualities, 1x and 2x, with and without the border, in every palette
     for (const auto &a : art)
-        for (int border = 1; border >= 0; border--)
-            for (int scale = 1; scale <= 2; scale++)
-                for (int quality : {50, 60, 75, 85})
-                    cases.push_back({std::string("jpeg/") + a.name + "/" + a.palette + (border ? "/border" : "/plain") + "/" +
-                                         std::to_string(scale) + "x/q" + std::to_string(quality),
-                                     a.sample, false, a.palette, border != 0, scale,
-                                     {{"imagemagick", "-quality " + std::to_string(quality), "jpg"}}});
+        for (const char *palette : {"glyphor", "vice", "pepto", "colodore", "petmate"})
+            for (int border = 1; border >= 0; border--)
+                for (int scale = 1; scale <= 2; scale++)
+                    for (int quality : {50, 60, 75, 85})
+                        cases.push_back({std::string("jpeg/") + a.name + "/" + palette + (border ? "/border" : "/plain") +
+                                             "/" + std::to_string(scale) + "x/q" + std::to_string(quality),
+                                         a.sample, false, palette, border != 0, scale,
+                                         {{"imagemagick", "-quality " + std::to_string(quality), "jpg"}}});
     // resized by a factor, then JPEG at 75 and 90
     const struct {
         const char *tool, *filter;
