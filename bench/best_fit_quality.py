@@ -10,7 +10,10 @@ linear light), the reference; each screen is drawn in the palette it is shown in
            how much of the photo's structure (eyes, edges, lettering) the screen keeps
   colour   Hasler and Suesstrunk's (2003) colourfulness of the screen over the reference's
   letters  share of cells drawn with screen codes 0-63 other than 32
-The fits measured are --fit exact, the default (--fit perceptual) and --fit font; "before"
+The fits measured are --fit exact, the default (--fit perceptual) and --fit font; beside them
+"nearest", a picture of no cells at all, every pixel the nearest of the 16 colours (CIEDE2000):
+what the palette alone allows, the floor of dE00 per pixel and the colourfulness a faithful
+screen can be held to. "before"
 is the default as it was before the fit was made cleaner (glyphor at commit e00bbec), whose
 figures are kept below, or measured again with --before BINARY.
 
@@ -45,7 +48,8 @@ PHOTOS = [
     ('coins (grey)', 'coins.png', 'no known copyright (Brooklyn Museum)'),
 ]
 RUNS = [
-    # label, options before the load
+    # label, options before the load (None: no glyphor run, the nearest colours)
+    ('nearest', None),
     ('exact', ['--fit', 'exact']),
     ('default', []),
     ('font', ['--fit', 'font']),
@@ -53,6 +57,14 @@ RUNS = [
 # The default before, as this script measured it (means over the photos).
 BEFORE = {'de00': 10.241, 'scielab': 17.135, 'ssim': 0.621}
 OWN_FONT = 'font'  # the run whose screen codes are no ROM glyphs: it has no letters to count
+NEAREST = 'nearest'
+# colodore as glyphor draws it (src/core/palettes.cpp), for the nearest colours
+COLODORE = np.array([
+    [0x00, 0x00, 0x00], [0xff, 0xff, 0xff], [0x81, 0x33, 0x38], [0x75, 0xce, 0xc8],
+    [0x8e, 0x3c, 0x97], [0x56, 0xac, 0x4d], [0x2e, 0x2c, 0x9b], [0xed, 0xf1, 0x71],
+    [0x8e, 0x50, 0x29], [0x55, 0x38, 0x00], [0xc4, 0x6c, 0x71], [0x4a, 0x4a, 0x4a],
+    [0x7b, 0x7b, 0x7b], [0xa9, 0xff, 0x9f], [0x70, 0x6d, 0xeb], [0xb2, 0xb2, 0xb2],
+]) / 255.0
 SHOWN_IN = 'colodore'
 GREY = 8  # colourfulness under this counts as grey
 COLUMNS, ROWS = 40, 25
@@ -160,6 +172,13 @@ def colourfulness(srgb):
     return math.hypot(rg.std(), yb.std()) + 0.3 * math.hypot(rg.mean(), yb.mean())
 
 
+def nearest_colours(srgb):
+    lab = color.rgb2lab(srgb)
+    distances = [color.deltaE_ciede2000(lab, np.broadcast_to(colour, lab.shape))
+                 for colour in color.rgb2lab(COLODORE[None])[0]]
+    return COLODORE[np.argmin(distances, axis=0)]
+
+
 def run_glyphor(glyphor, options, photo, work):
     png, codes = os.path.join(work, 'screen.png'), os.path.join(work, 'screen.bin')
     subprocess.run([glyphor] + options + ['--load-image', photo, '--palette', SHOWN_IN,
@@ -180,10 +199,13 @@ def measure(glyphor, path, options, work, count_letters=True):
         ref = reference(rgb, rows, columns)
         REFERENCES[path] = (rows, first, columns, ref, filtered(ref), blurred_luminance(ref))
     rows, first, columns, ref, ref_filtered, ref_luminance = REFERENCES[path]
-    drawn, codes = run_glyphor(glyphor, options, path, work)
-    drawn = drawn[:rows * 8, first * 8:(first + columns) * 8]
-    cells = codes[:rows * COLUMNS].reshape(rows, COLUMNS)[:, first:first + columns]
-    letters = ((cells < 64) & (cells != 32)).mean() if count_letters else None
+    if options is None:
+        drawn, letters = nearest_colours(ref), None
+    else:
+        drawn, codes = run_glyphor(glyphor, options, path, work)
+        drawn = drawn[:rows * 8, first * 8:(first + columns) * 8]
+        cells = codes[:rows * COLUMNS].reshape(rows, COLUMNS)[:, first:first + columns]
+        letters = ((cells < 64) & (cells != 32)).mean() if count_letters else None
     return {
         'de00': ciede2000(ref, drawn),
         'scielab': s_cielab(ref_filtered, drawn),
@@ -272,7 +294,7 @@ def main():
     parser.add_argument('--glyphor', required=True)
     parser.add_argument('--before', help='an earlier glyphor, whose default is measured too')
     parser.add_argument('--gallery', help='write each photo beside its default and font screens')
-    parser.add_argument('--only', nargs='*', help='runs to measure (exact, default, font)')
+    parser.add_argument('--only', nargs='*', help='runs to measure (nearest, exact, default, font)')
     args = parser.parse_args()
     runs = [(label, args.glyphor, options) for label, options in RUNS
             if not args.only or label in args.only]
@@ -289,7 +311,8 @@ def main():
         for name, file, _ in PHOTOS:
             shown = {}
             for label, glyphor, options in runs:
-                m = measure(glyphor, os.path.join(DATA, file), options, work, label != OWN_FONT)
+                m = measure(glyphor, os.path.join(DATA, file), options, work,
+                            label not in (OWN_FONT, NEAREST))
                 results[label].append(m)
                 shown[label] = m
                 colour = ('%7.2f' % ratio(m) if m['photo colour'] >= GREY
