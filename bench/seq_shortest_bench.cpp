@@ -1,10 +1,11 @@
 // --save-seq with and without --shortest: bytes per frame and time per save, for the bundled
 // stills and animation and for 40 x 25 animations of 100 frames where 1, 30 or 300 random cells
 // change from frame to frame (random glyphs and colours); and streams made the way editors and
-// boards make them, played with --play-seq and saved again.
+// boards make them, played with --play-seq and saved again, and what their bytes are spent on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -167,22 +168,60 @@ std::string kind_of(const std::string &name)
     return name.substr(0, name.find_last_of('-'));
 }
 
+// The kinds the corpus first had: streams as boards and editors make them, with no quote left open.
+bool board_style(const std::string &kind)
+{
+    return kind == "art" || kind == "tall" || kind == "menu";
+}
+
 struct corpus_sum {
     long long played = 0;
     long long saved = 0;
     long long beyond = -1000000;  // the most bytes a saved stream has beyond its played one
 };
 
+// The stream played, then saved again (--shortest where `shortest_form`): the saved stream's
+// bytes. The benchmark's clock runs for the save alone.
+bytes replayed(benchmark::State &state, const corpus_stream &c, bool shortest_form)
+{
+    const char *played = "/tmp/glyphor-bench-corpus-in.seq";
+    const char *path = "/tmp/glyphor-bench-corpus-out.seq";
+    state.PauseTiming();
+    if (!store_allocate())
+        std::abort();
+    std::FILE *file = std::fopen(played, "wb");
+    std::fwrite(c.stream.data(), 1, c.stream.size(), file);
+    std::fclose(file);
+    const int saved = quiet_begin();
+    if (play_seq(played) != 0)
+        std::abort();
+    animframes = 0;
+    shortest = shortest_form;
+    state.ResumeTiming();
+    if (save_seq(path, 0) != 0)
+        std::abort();
+    state.PauseTiming();
+    quiet_end(saved);
+    store_release();
+    bytes out(static_cast<std::size_t>(std::max(0LL, file_size(path))));
+    file = std::fopen(path, "rb");
+    if (file == nullptr || std::fread(out.data(), 1, out.size(), file) != out.size())
+        std::abort();
+    std::fclose(file);
+    std::remove(played);
+    std::remove(path);
+    state.ResumeTiming();
+    return out;
+}
+
 // The corpus of streams as editors make them: played, then saved again (state.range(0) as in
 // run_save). Counters: the corpus's bytes, the saved bytes, their ratio in percent, and the
 // most bytes a saved stream has beyond its played one and the case byte (0 or less: none longer);
-// the same ratio and most beyond for each kind of stream, and the ratio of the kinds the corpus
-// first had (art, tall, menu) alone.
+// the same ratio and most beyond for each kind of stream, and the ratio of the board-style kinds
+// alone.
 void BM_WildCorpus(benchmark::State &state)
 {
     const std::vector<corpus_stream> corpus = wild_seq_corpus();
-    const char *played = "/tmp/glyphor-bench-corpus-in.seq";
-    const char *path = "/tmp/glyphor-bench-corpus-out.seq";
     std::map<std::string, corpus_sum> kinds;
     corpus_sum all;
     corpus_sum first_kinds;
@@ -190,38 +229,17 @@ void BM_WildCorpus(benchmark::State &state)
         kinds.clear();
         all = first_kinds = corpus_sum{};
         for (const corpus_stream &c : corpus) {
-            state.PauseTiming();
-            if (!store_allocate())
-                std::abort();
-            std::FILE *file = std::fopen(played, "wb");
-            std::fwrite(c.stream.data(), 1, c.stream.size(), file);
-            std::fclose(file);
-            const int saved = quiet_begin();
-            if (play_seq(played) != 0)
-                std::abort();
-            animframes = 0;
-            shortest = state.range(0) != 0;
-            state.ResumeTiming();
-            if (save_seq(path, 0) != 0)
-                std::abort();
-            state.PauseTiming();
-            quiet_end(saved);
-            const long long size = file_size(path);
+            const long long size = static_cast<long long>(replayed(state, c, state.range(0) != 0).size());
             const std::string kind = kind_of(c.name);
-            const bool first_kind = kind == "art" || kind == "tall" || kind == "menu";
-            for (corpus_sum *sum : {&all, &kinds[kind], first_kind ? &first_kinds : nullptr}) {
+            for (corpus_sum *sum : {&all, &kinds[kind], board_style(kind) ? &first_kinds : nullptr}) {
                 if (sum == nullptr)
                     continue;
                 sum->played += static_cast<long long>(c.stream.size());
                 sum->saved += size;
                 sum->beyond = std::max(sum->beyond, size - static_cast<long long>(c.stream.size()) - 1);
             }
-            store_release();
-            state.ResumeTiming();
         }
     }
-    std::remove(played);
-    std::remove(path);
     const auto percent = [](const corpus_sum &sum) {
         return 100.0 * static_cast<double>(sum.saved) / static_cast<double>(sum.played);
     };
@@ -236,7 +254,66 @@ void BM_WildCorpus(benchmark::State &state)
     }
 }
 
+// What a byte of a stream is spent on.
+std::string byte_class(unsigned char c)
+{
+    if (std::find(colortopetscii, colortopetscii + petscii_colors, c) != colortopetscii + petscii_colors)
+        return "colour";
+    switch (c) {
+    case petscii_reverse_on:
+    case petscii_reverse_off:
+        return "reverse";
+    case petscii_cursor_down:
+    case petscii_cursor_up:
+    case petscii_cursor_right:
+    case petscii_cursor_left:
+        return "cursor";
+    case petscii_return:
+    case petscii_shifted_return:
+        return "return";
+    case petscii_space:
+        return "space";
+    case petscii_quote:
+        return "quote";
+    case petscii_delete:
+    case petscii_insert:
+        return "delete_insert";
+    case petscii_clear:
+    case petscii_home:
+        return "clear_home";
+    case petscii_lower_case:
+    case petscii_upper_case:
+        return "case";
+    default:
+        return "glyph";
+    }
+}
+
+// Where the bytes of the board-style kinds go, played and saved again (state.range(0) as in
+// run_save): for each class of byte, its bytes in the played streams and in the saved ones.
+void BM_WildCorpusBytes(benchmark::State &state)
+{
+    const std::vector<corpus_stream> corpus = wild_seq_corpus();
+    std::map<std::string, std::array<long long, 2>> classes;  // [class]: played, saved
+    for (auto _ : state) {
+        classes.clear();
+        for (const corpus_stream &c : corpus) {
+            if (!board_style(kind_of(c.name)))
+                continue;
+            for (unsigned char byte : c.stream)
+                classes[byte_class(byte)][0]++;
+            for (unsigned char byte : replayed(state, c, state.range(0) != 0))
+                classes[byte_class(byte)][1]++;
+        }
+    }
+    for (const auto &[name, counts] : classes) {
+        state.counters["played_" + name] = static_cast<double>(counts[0]);
+        state.counters["saved_" + name] = static_cast<double>(counts[1]);
+    }
+}
+
 BENCHMARK(BM_WildCorpus)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WildCorpusBytes)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, still, "still.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, still_upper, "still-upper.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Still, directory, "directory.c")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
