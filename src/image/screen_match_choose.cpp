@@ -4,6 +4,7 @@
 // R. With U = R'T (64 values a channel) and R'R a product of one Gram matrix per axis, every
 // glyph in every colour costs a few sums over the glyph's set pixels, and no pixel is drawn.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "image/screen_match_model.h"
@@ -12,15 +13,15 @@ namespace resized_screen {
 
 nibble_sums nibbles_of(const double (&values)[cell_pixels])
 {
+    // each sum the one without its highest bit plus that bit's value: the bits added lowest
+    // first, as one at a time would
     nibble_sums sums;
-    for (int n = 0; n < 16; n++) {
-        sums.left[n] = sums.right[n] = 0;
-        for (int bit = 0; bit < 4; bit++)
-            if ((n >> bit) & 1) {
-                sums.left[n] += values[3 - bit];
-                sums.right[n] += values[7 - bit];
-            }
-    }
+    sums.left[0] = sums.right[0] = 0;
+    for (int bit = 0; bit < 4; bit++)
+        for (int n = 1 << bit; n < 2 << bit; n++) {
+            sums.left[n] = sums.left[n - (1 << bit)] + values[3 - bit];
+            sums.right[n] = sums.right[n - (1 << bit)] + values[7 - bit];
+        }
     return sums;
 }
 
@@ -120,18 +121,51 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
     }
 }
 
-cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
-                        int background, int keep)
+namespace {
+
+// Every shape's terms in one row and kind of column.
+std::vector<shape_terms> terms_of(const fitter &fit, int row, int kind, int set)
 {
     const glyph_set &glyphs = fit.font->sets[set];
     const std::size_t n = glyphs.row_bytes.size();
     const cell_gram &gy = fit.row_grams[row];
-    const int kind = fit.column_kind[column];
     const double *pairs = fit.pairs[set][kind].pairs.data();
     const double *singles = fit.pairs[set][kind].singles.data();
+    std::vector<shape_terms> terms;
+    terms.reserve(glyphs.shapes.size());
+    for (int code : glyphs.shapes) {
+        const auto &r = glyphs.rows[code];
+        double q = 0, l = 0;
+        for (int y = 0; y < cell_pixels; y++) {
+            if (glyphs.row_bytes[r[y]] == 0)
+                continue;
+            l += gy.ones[y] * singles[r[y]];
+            const double *through = pairs + r[y] * n;
+            const int low = std::max(0, y - gy.band), high = std::min(cell_pixels - 1, y + gy.band);
+            for (int y2 = low; y2 <= high; y2++)
+                q += gy.g[y][y2] * through[r[y2]];
+        }
+        terms.push_back({q, l});
+    }
+    return terms;
+}
+
+}  // namespace
+
+cell_choice choose_cell(fitter &fit, const cell_residual &res, int column, int row, int set,
+                        int background, int keep)
+{
+    const glyph_set &glyphs = fit.font->sets[set];
+    const cell_gram &gy = fit.row_grams[row];
+    const int kind = fit.column_kind[column];
+    std::vector<shape_terms> &kept = fit.terms[set][static_cast<std::size_t>(row) * fit.column_grams.size() + kind];
+    if (kept.empty())
+        kept = terms_of(fit, row, kind, set);
+    const shape_terms *terms = kept.data();
     const double ones = gy.total * fit.column_grams[kind].total;
     const double *b = fit.rgb[background];
-    nibble_sums sums[cell_pixels][3];
+    // each row's nibble sums of U, the three channels side by side: [row][left, right][nibble]
+    double halves[cell_pixels][2][16][4];
     double all[3] = {0, 0, 0};
     for (int y = 0; y < cell_pixels; y++)
         for (int k = 0; k < 3; k++) {
@@ -140,7 +174,11 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
                 values[x] = res.u[y][x][k];
                 all[k] += values[x];
             }
-            sums[y][k] = nibbles_of(values);
+            const nibble_sums sums = nibbles_of(values);
+            for (int n = 0; n < 16; n++) {
+                halves[y][0][n][k] = sums.left[n];
+                halves[y][1][n][k] = sums.right[n];
+            }
         }
     // the cell all background
     double blank = res.energy;
@@ -154,6 +192,14 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
             lift_squared[f] += lift[f][k] * lift[f][k];
         }
     }
+    // how near to the background and how far from it the other colours lie
+    double nearest = -1, farthest = 0;
+    for (int f = 0; f < c64_colors; f++)
+        if (f != background) {
+            nearest = nearest < 0 ? lift_squared[f] : std::min(nearest, lift_squared[f]);
+            farthest = std::max(farthest, lift_squared[f]);
+        }
+    nearest = std::max(nearest, 0.0);
     // the best drawings so far, best first: the best, the next and the runners-up asked for
     struct ranked {
         double error;
@@ -171,27 +217,35 @@ cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column,
         top[at] = {error, code, colour};
     };
     offer(blank, blank_code_of(glyphs), background);
-    for (int code : glyphs.shapes) {
-        const auto &r = glyphs.rows[code];
-        double q = 0, l = 0, um[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < glyphs.shapes.size(); i++) {
+        const int code = glyphs.shapes[i];
+        const double q = terms[i].q, l = terms[i].l;
+        // U through the glyph's mask; an empty row adds nothing (its sums are 0)
+        double um[3] = {0, 0, 0};
         for (int y = 0; y < cell_pixels; y++) {
-            const unsigned byte = glyphs.row_bytes[r[y]];
-            if (byte == 0)
-                continue;
-            l += gy.ones[y] * singles[r[y]];
-            const double *through = pairs + r[y] * n;
-            const int low = std::max(0, y - gy.band), high = std::min(cell_pixels - 1, y + gy.band);
-            for (int y2 = low; y2 <= high; y2++)
-                q += gy.g[y][y2] * through[r[y2]];
-            for (int k = 0; k < 3; k++)
-                um[k] += sums[y][k].of(byte);
+            const unsigned byte = glyphs.bytes[code][y];
+            const double *left = halves[y][0][byte >> 4], *right = halves[y][1][byte & 15];
+            um[0] += left[0] + right[0];
+            um[1] += left[1] + right[1];
+            um[2] += left[2] + right[2];
         }
         const double a[3] = {2 * (b[0] * l - um[0]), 2 * (b[1] * l - um[1]), 2 * (b[2] * l - um[2])};
-        // no colour at all could draw the glyph better than blank - |a|^2 / 4q: most glyphs
-        // are passed over on that alone
-        if (q > 0 && count == capacity &&
-            blank - (a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) / (4 * q) >= top[count - 1].error)
-            continue;
+        // A colour a lift d from the background errs by blank + q|d|^2 + d.a, at least
+        // blank + q t^2 - t|a| for t = |d|, which is no less than the nearest lift n: no colour
+        // draws the glyph better than that least value (at t = n while |a| <= 2qn, else at
+        // most blank - |a|^2 / 4q), and most glyphs are passed over on it alone, even in a
+        // near-blank cell, which the background itself would draw with the least error. Only
+        // a glyph worse by more than the rounding of the sums is passed over, so that exactly
+        // the drawings that the ranking would take are looked at.
+        if (q > 0 && count == capacity) {
+            const double worst = top[count - 1].error;
+            const double spare = blank - worst - 1e-9 * (std::fabs(blank) + std::fabs(worst) + q * farthest);
+            const double a_squared = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+            const double at_nearest = q * nearest + spare;  // n|a| at most, to pass over
+            if (a_squared <= 4 * q * q * nearest ? at_nearest >= 0 && nearest * a_squared <= at_nearest * at_nearest
+                                                 : 4 * q * spare >= a_squared)
+                continue;
+        }
         for (int f = 0; f < c64_colors; f++) {
             if (f == background)
                 continue;

@@ -127,6 +127,8 @@ void make_fitter(fitter &fit, const picture &source, const geometry &shape, cons
         }
         fit.column_kind.push_back(static_cast<int>(kind));
     }
+    for (int set = 0; set < 2; set++)
+        fit.terms[set].assign(static_cast<std::size_t>(shape.rows) * fit.column_grams.size(), {});
     fit.image = estimate;
     fit.across_rows.clear();
     const std::size_t values = static_cast<std::size_t>(shape.height) * source.width * 3;

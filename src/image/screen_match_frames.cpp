@@ -13,6 +13,28 @@ namespace {
 
 using namespace resized_screen;
 
+// The sum of the squared differences of n values: whole numbers, exact in any order, summed
+// in blocks the compiler can do side by side.
+long long squared_distance(const unsigned char *a, const unsigned char *b, std::size_t n)
+{
+    constexpr std::size_t block = 32;
+    long long sum = 0;
+    std::size_t i = 0;
+    for (; i + block <= n; i += block) {
+        unsigned part = 0;  // at most 32 x 255^2
+        for (std::size_t j = i; j < i + block; j++) {
+            const int d = a[j] - b[j];
+            part += static_cast<unsigned>(d * d);
+        }
+        sum += part;
+    }
+    for (; i < n; i++) {
+        const int d = a[i] - b[i];
+        sum += d * d;
+    }
+    return sum;
+}
+
 // The cells of a frame that keep the drawing (and verdict) `kept` they had in the earlier
 // frame `was`, which the fitter read last, without a search: those whose picture pixels (all
 // that the cell's pixels reach) moved so little that no rival can have overtaken it. A drawing
@@ -37,11 +59,8 @@ void keep_still_cells(const fitter &fit, sweeper &s, const picture &was, const s
             double moved = 0;
             for (int y = y0; y <= y1 && moved < most; y++) {
                 const std::size_t at = (static_cast<std::size_t>(y) * p.width + x0) * 3;
-                const std::size_t values = static_cast<std::size_t>(x1 - x0 + 1) * 3;
-                for (std::size_t i = 0; i < values; i++) {
-                    const int d = p.rgb[at + i] - was.rgb[at + i];
-                    moved += d * d;
-                }
+                moved += static_cast<double>(
+                    squared_distance(&p.rgb[at], &was.rgb[at], static_cast<std::size_t>(x1 - x0 + 1) * 3));
             }
             if (moved < most) {
                 s.choices[s.at(r, c)] = choice;

@@ -90,6 +90,12 @@ struct column_pairs {
     std::vector<double> pairs, singles;
 };
 
+// Of one shape of glyph in one row and kind of column: its mask through both Gram matrices
+// (q) and through their row sums (l); what choosing a cell costs most, the same every frame.
+struct shape_terms {
+    double q, l;
+};
+
 // The resampling of one geometry and kernel, and the estimate of the whole source picture.
 struct fitter {
     const picture *source;
@@ -109,6 +115,10 @@ struct fitter {
     // every source row of the estimate through the horizontal weights, at every picture
     // column, kept as cells are drawn (empty when the picture is too large to keep it)
     std::vector<float> across_rows;
+    // per set, row and kind of column (row * column_grams.size() + kind): each shape's mask
+    // through both Gram matrices and through their row sums, in glyphs.shapes' order, made
+    // when a cell there is first chosen (empty until then)
+    std::vector<std::vector<shape_terms>> terms[2];
 };
 
 // The colours of a palette as the picture shows them: each the palette's own where the picture
@@ -169,8 +179,8 @@ struct cell_choice {
 
 // The best drawing of the cell against the background in one set, the next best, and `keep`
 // runners-up (at most cell_choice::most_runners).
-cell_choice choose_cell(const fitter &fit, const cell_residual &res, int column, int row, int set,
-                        int background, int keep = 0);
+cell_choice choose_cell(fitter &fit, const cell_residual &res, int column, int row, int set,
+                        int background, int keep = 0);  // fit.terms is its own
 
 // Draws a cell into the estimate; whether any pixel changed.
 bool draw_cell(fitter &fit, int column, int row, int set, int background, int code, int colour);
