@@ -47,8 +47,12 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
     // across: each source row of the estimate through the horizontal weights, the cell's
     // own pixels left out (taken out of the kept rows, where they are kept)
     std::vector<double> &across = fit.scratch;
-    across.assign(static_cast<std::size_t>(std::max(0, sy_high - sy_low + 1)) * span * 3, 0.0);
     const bool kept = !fit.across_rows.empty();
+    const std::size_t values = static_cast<std::size_t>(std::max(0, sy_high - sy_low + 1)) * span * 3;
+    if (kept)
+        across.resize(values);  // every value is written
+    else
+        across.assign(values, 0.0);
     for (int sy = sy_low; sy <= sy_high; sy++) {
         const unsigned char *line = &fit.image[static_cast<std::size_t>(sy) * g.width];
         const bool cell_row = sy >= y0 && sy < y0 + cell_pixels;
@@ -81,6 +85,14 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
             }
         }
     }
+    // of each picture column of the reach: its weights and the part of them over the cell
+    std::vector<reach_column> &columns = fit.scratch_columns;
+    columns.resize(static_cast<std::size_t>(span));
+    for (int px = px_low; px <= px_high; px++) {
+        const int xfirst = ax.first[px], xcount = ax.count[px];
+        columns[static_cast<std::size_t>(px - px_low)] = {&ax.weights[ax.at[px]], xfirst, std::max(xfirst, x0),
+                                                           xcount == 0 ? 0 : std::min(xfirst + xcount, x0 + cell_pixels)};
+    }
     // down, the residual, and the residual back through both transposes
     for (int py = py_low; py <= py_high; py++) {
         const int first = ay.first[py], count = ay.count[py];
@@ -90,8 +102,8 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
         double back[cell_pixels][3] = {};
         const unsigned char *pixel = pixel_at(p, px_low, py);
         for (int px = px_low; px <= px_high; px++, pixel += 3) {
-            const int xfirst = ax.first[px], xcount = ax.count[px];
-            if (xcount == 0)
+            const reach_column &column_at = columns[static_cast<std::size_t>(px - px_low)];
+            if (ax.count[px] == 0)
                 continue;
             double t[3] = {static_cast<double>(pixel[0]), static_cast<double>(pixel[1]),
                            static_cast<double>(pixel[2])};
@@ -103,10 +115,8 @@ void residual_of(fitter &fit, int column, int row, cell_residual &res)
             }
             res.energy += t[0] * t[0] + t[1] * t[1] + t[2] * t[2];
             res.samples += 3;
-            const double *wx = &ax.weights[ax.at[px]];
-            const int low = std::max(xfirst, x0), high = std::min(xfirst + xcount, x0 + cell_pixels);
-            for (int sx = low; sx < high; sx++) {
-                const double w = wx[sx - xfirst];
+            for (int sx = column_at.low; sx < column_at.high; sx++) {
+                const double w = column_at.weights[sx - column_at.first];
                 for (int k = 0; k < 3; k++)
                     back[sx - x0][k] += w * t[k];
             }

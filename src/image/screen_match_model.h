@@ -96,6 +96,13 @@ struct shape_terms {
     double q, l;
 };
 
+// Of one picture column that a cell reaches: its weights, from source column `first`, and the
+// source columns low ... high - 1 of the cell among those it blends.
+struct reach_column {
+    const double *weights;
+    int first, low, high;
+};
+
 // The resampling of one geometry and kernel, and the estimate of the whole source picture.
 struct fitter {
     const picture *source;
@@ -112,6 +119,7 @@ struct fitter {
     std::vector<column_pairs> pairs[2];        // per column kind
     std::vector<unsigned char> image;          // source pixels' colour indices
     std::vector<double> scratch;               // residual_of's rows, kept between cells
+    std::vector<reach_column> scratch_columns;  // and its columns
     // every source row of the estimate through the horizontal weights, at every picture
     // column, kept as cells are drawn (empty when the picture is too large to keep it)
     std::vector<float> across_rows;

@@ -18,11 +18,12 @@ constexpr int strip_columns = 16;           // cells of the strip that judges ge
 
 // The cells of an area decided one after another, each against the estimate as it stands and
 // drawn into it, in sweeps until none changes; a cell is decided again only when a cell near
-// it changed since.
+// it changed since, in pixels that its residual reads.
 struct sweeper {
     int first_row, rows, first_column, columns;
     std::vector<cell_choice> choices;
-    std::vector<long long> decided, changed;  // when each cell was last decided, last changed
+    // when each cell was last decided, and when a change last reached the pixels it reads
+    std::vector<long long> decided, changed;
     long long clock = 0;
 
     std::size_t at(int r, int c) const { return static_cast<std::size_t>(r) * columns + c; }

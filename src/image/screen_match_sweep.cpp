@@ -2,6 +2,7 @@
 // estimate of the cells around it; and the strips of cells that judge a geometry, a kernel,
 // a background and a set before the whole screen is read.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "image/screen_match_choice.h"
@@ -27,16 +28,59 @@ sweeper make_sweeper(int first_row, int rows, int first_column, int columns)
 
 namespace {
 
-bool neighbours_changed(const fitter &fit, const sweeper &s, int r, int c)
+// The source pixels a cell's residual reads: the rows and columns that the picture pixels it
+// reaches blend (its own among them).
+struct source_box {
+    int left, top, right, bottom;  // inclusive; right < left: none
+
+    bool meets(const source_box &o) const
+    {
+        return left <= o.right && o.left <= right && top <= o.bottom && o.top <= bottom;
+    }
+};
+
+// The source pixels that the picture pixels reached by source pixels first ... first + 7 of
+// one axis blend, low ... high.
+void blended_by(const axis_map &axis, int first, int &low, int &high)
+{
+    int reach_low, reach_high;
+    reach_of(axis, first, cell_pixels, reach_low, reach_high);
+    for (int p = reach_low; p <= reach_high; p++)
+        if (axis.count[p] > 0) {
+            low = std::min(low, axis.first[p]);
+            high = std::max(high, axis.first[p] + axis.count[p] - 1);
+        }
+}
+
+source_box read_by(const fitter &fit, int column, int row)
+{
+    source_box box{fit.shape.width, fit.shape.height, -1, -1};
+    blended_by(fit.across, fit.shape.left + column * cell_pixels, box.left, box.right);
+    blended_by(fit.down, fit.shape.top + row * cell_pixels, box.top, box.bottom);
+    return box;
+}
+
+// A cell is decided again only when a change has reached the pixels its residual reads since
+// it was last decided: otherwise it would come to the same drawing by the same sums.
+bool neighbours_changed(const sweeper &s, int r, int c)
 {
     const long long decided = s.decided[s.at(r, c)];
-    if (decided < 0)
-        return true;
-    for (int rr = std::max(0, r - fit.reach); rr <= std::min(s.rows - 1, r + fit.reach); rr++)
-        for (int cc = std::max(0, c - fit.reach); cc <= std::min(s.columns - 1, c + fit.reach); cc++)
-            if (s.changed[s.at(rr, cc)] > decided)
-                return true;
-    return false;
+    return decided < 0 || s.changed[s.at(r, c)] > decided;
+}
+
+// The estimate's pixels that changed in a cell, `before` its 8 x 8 pixels as they were.
+source_box changed_pixels(const fitter &fit, int column, int row, const unsigned char (&before)[cell_pixels][cell_pixels])
+{
+    const geometry &g = fit.shape;
+    const int x0 = g.left + column * cell_pixels, y0 = g.top + row * cell_pixels;
+    source_box box{g.width, g.height, -1, -1};
+    for (int y = 0; y < cell_pixels; y++)
+        for (int x = 0; x < cell_pixels; x++)
+            if (fit.image[static_cast<std::size_t>(y0 + y) * g.width + x0 + x] != before[y][x]) {
+                box = {std::min(box.left, x0 + x), std::min(box.top, y0 + y), std::max(box.right, x0 + x),
+                       std::max(box.bottom, y0 + y)};
+            }
+    return box;
 }
 
 // Decides one cell of the sweeper's area in one set (or, with set -1, in the set that fits it
@@ -56,9 +100,18 @@ bool decide(fitter &fit, sweeper &s, int r, int c, int set, int background, cell
     }
     s.choices[s.at(r, c)] = choice;
     s.decided[s.at(r, c)] = ++s.clock;
+    const geometry &g = fit.shape;
+    unsigned char before[cell_pixels][cell_pixels];
+    for (int y = 0; y < cell_pixels; y++)
+        std::memcpy(before[y], &fit.image[static_cast<std::size_t>(g.top + row * cell_pixels + y) * g.width + g.left +
+                                          column * cell_pixels], cell_pixels);
     if (!draw_cell(fit, column, row, drawn, background, choice.code, choice.colour))
         return false;
-    s.changed[s.at(r, c)] = s.clock;
+    const source_box changed = changed_pixels(fit, column, row, before);
+    for (int rr = std::max(0, r - fit.reach); rr <= std::min(s.rows - 1, r + fit.reach); rr++)
+        for (int cc = std::max(0, c - fit.reach); cc <= std::min(s.columns - 1, c + fit.reach); cc++)
+            if (read_by(fit, s.first_column + cc, s.first_row + rr).meets(changed))
+                s.changed[s.at(rr, cc)] = s.clock;
     return true;
 }
 
@@ -70,7 +123,7 @@ bool sweep(fitter &fit, sweeper &s, int set, int background)
     cell_residual res;
     for (int r = 0; r < s.rows; r++)
         for (int c = 0; c < s.columns; c++)
-            if (neighbours_changed(fit, s, r, c))
+            if (neighbours_changed(s, r, c))
                 any |= decide(fit, s, r, c, set, background, res);
     return any;
 }
