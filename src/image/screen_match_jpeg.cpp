@@ -585,6 +585,22 @@ bool better(const jpeg_search &s, const drawing &a, const drawing &b)
     return a.distance < b.distance;
 }
 
+// The better of two drawings of one cell: as better(), except that a blank cell wins over a
+// glyph the file allows as well. Such a glyph (a dot in a colour as bright as the background)
+// lives only in chroma, below the quantisation's steps: where the encoder is known both give
+// the file's very coefficients, and which lies nearer their values is a matter of rounding;
+// elsewhere the blank wins when about as near. A blank cell is by far the likelier (and stays
+// counted uncertain, its rival lying nearer).
+bool preferred(const jpeg_search &s, const drawing &a, const drawing &b)
+{
+    const glyph_set &set = *s.screen->glyphs;
+    const bool blank_a = set.masks[a.code] == 0, blank_b = set.masks[b.code] == 0;
+    if (blank_a != blank_b && std::fabs(a.mismatch - b.mismatch) <= tie_of(s) &&
+        (s.exact || std::fabs(a.distance - b.distance) < tie_distance))
+        return blank_a;
+    return better(s, a, b);
+}
+
 // How near the nearest rival of the best drawing comes: the distance by which the nearest of
 // the drawings that miss the file by at most `tie` more lies behind it (the same glyph in
 // another colour scaled down: where the colours are subsampled, a colour as bright as its
@@ -905,7 +921,7 @@ bool decide_cell(cell_search &c, int i)
         }
         best = &tried.front();
         for (const drawing &d : tried)
-            if (better(c.s, d, *best))
+            if (preferred(c.s, d, *best))
                 best = &d;
         if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best, tie_of(c.s)) >= tie_distance))
             break;
@@ -994,7 +1010,7 @@ bool decide_exhaustively(cell_search &c, int i, int only = -1)
     }
     const drawing *best = &tried.front();
     for (const drawing &d : tried)
-        if (better(c.s, d, *best))
+        if (preferred(c.s, d, *best))
             best = &d;
     judge(c, i, tried, *best, blocks.size());
     return settle_cell(c, i, *best, blocks);
