@@ -132,8 +132,10 @@ TEST_F(ScreenshotWeb, JpegAtEverydayQualitiesComesBack)
         {"examples/still-upper.c", 0, false, 1, 60, true, 10, 10},
         // pepto's and petmate's muted colours: many pairs about as bright, told apart by chroma
         // alone; a grey dot on light blue may quantise to the very coefficients of the blank
-        // cell, a notch to those of the solid block, which stay as they are (and counted)
+        // cell, a notch to those of the solid block, a dot in each of two neighbours to those
+        // of both blank, which stay as they are (and counted)
         {"examples/still.c", 2, false, 1, 60, true, 100, 0},
+        {"examples/still.c", 2, true, 1, 50, true, 100, 0},
         {"examples/still-upper.c", 2, true, 1, 75, true, 10, 0},
         {"examples/still-upper.c", 2, false, 1, 60, true, 100, 0},
         {"examples/still-upper.c", 4, false, 1, 50, false, 100, 0},
