@@ -585,6 +585,23 @@ bool better(const jpeg_search &s, const drawing &a, const drawing &b)
     return a.distance < b.distance;
 }
 
+// The better of two drawings of one cell: as better(), except that a cell of one colour (blank,
+// or a solid block) wins over a glyph the file allows as well. Such a glyph differs from it
+// by a few pixels in a colour as bright as the other (a dot, a notch), which live only in
+// chroma, below the quantisation's steps: where the encoder is known both give the file's very
+// coefficients, and which lies nearer their values is a matter of rounding; elsewhere the
+// plain cell wins when about as near. It is by far the likelier (and stays counted uncertain,
+// its rival lying nearer).
+bool preferred(const jpeg_search &s, const drawing &a, const drawing &b)
+{
+    const glyph_set &set = *s.screen->glyphs;
+    const auto plain = [&](const drawing &d) { return set.masks[d.code] == 0 || set.masks[d.code] == ~std::uint64_t{0}; };
+    if (plain(a) != plain(b) && std::fabs(a.mismatch - b.mismatch) <= tie_of(s) &&
+        (s.exact || std::fabs(a.distance - b.distance) < tie_distance))
+        return plain(a);
+    return better(s, a, b);
+}
+
 // How near the nearest rival of the best drawing comes: the distance by which the nearest of
 // the drawings that miss the file by at most `tie` more lies behind it (the same glyph in
 // another colour scaled down: where the colours are subsampled, a colour as bright as its
@@ -764,6 +781,17 @@ std::vector<block_at> cell_blocks(const cell_search &c, int i)
     return blocks_of(c.s, x0, y0, x1 - x0, y1 - y0);
 }
 
+// The blocks any of `group`'s cells reaches, each once.
+std::vector<block_at> group_blocks(const cell_search &c, const std::vector<int> &group)
+{
+    std::vector<block_at> blocks;
+    for (int i : group)
+        for (const block_at &b : cell_blocks(c, i))
+            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
+                blocks.push_back(b);
+    return blocks;
+}
+
 void draw_cell(cell_search &c, int i, int code, int colour)
 {
     draw(*c.s.screen, i % text_columns, i / text_columns, code, colour);
@@ -842,13 +870,10 @@ bool faint_cell(const cell_search &c, int i)
 // well: a choice of their near drawings (the first `most` of each) that fits them together.
 bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t most)
 {
-    std::vector<block_at> blocks;
+    const std::vector<block_at> blocks = group_blocks(c, group);
     std::vector<cell_candidate> now;
     std::vector<std::vector<cell_candidate>> choices;
     for (int i : group) {
-        for (const block_at &b : cell_blocks(c, i))
-            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
-                blocks.push_back(b);
         const std::size_t at = static_cast<std::size_t>(i);
         now.push_back({(*c.codes)[at], (*c.colours)[at]});
         choices.emplace_back(c.near[at].begin(), c.near[at].begin() + static_cast<std::ptrdiff_t>(std::min(most, c.near[at].size())));
@@ -878,6 +903,33 @@ bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t 
     return found;
 }
 
+// Two neighbours drawn as glyphs in a colour as bright as the background that the file allows
+// blank together, to its very coefficients (the colour block they share cannot tell a dot in
+// each from none): both made blank, the likelier, and counted uncertain. Whether they were.
+bool blank_pair(cell_search &c, int i, int j)
+{
+    if (!c.s.exact)
+        return false;
+    const std::vector<block_at> blocks = group_blocks(c, {i, j});
+    drawing now{0, 0}, blank{blank_code_of(*c.s.screen->glyphs), c.s.screen->background};
+    measure(c.s, blocks, now);
+    if (now.mismatch > exact_tie)
+        return false;
+    const std::size_t ai = static_cast<std::size_t>(i), aj = static_cast<std::size_t>(j);
+    draw_cell(c, i, blank.code, blank.colour);
+    draw_cell(c, j, blank.code, blank.colour);
+    measure(c.s, blocks, blank);
+    if (blank.mismatch > exact_tie) {
+        draw_cell(c, i, (*c.codes)[ai], (*c.colours)[ai]);
+        draw_cell(c, j, (*c.codes)[aj], (*c.colours)[aj]);
+        return false;
+    }
+    settle_cell(c, i, blank, cell_blocks(c, i));
+    settle_cell(c, j, blank, cell_blocks(c, j));
+    (*c.verdicts)[ai] = (*c.verdicts)[aj] = cell_verdict::uncertain;
+    return true;
+}
+
 // Whether a block of cell i changed since the cell was last decided.
 bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks)
 {
@@ -905,7 +957,7 @@ bool decide_cell(cell_search &c, int i)
         }
         best = &tried.front();
         for (const drawing &d : tried)
-            if (better(c.s, d, *best))
+            if (preferred(c.s, d, *best))
                 best = &d;
         if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best, tie_of(c.s)) >= tie_distance))
             break;
@@ -994,7 +1046,7 @@ bool decide_exhaustively(cell_search &c, int i, int only = -1)
     }
     const drawing *best = &tried.front();
     for (const drawing &d : tried)
-        if (better(c.s, d, *best))
+        if (preferred(c.s, d, *best))
             best = &d;
     judge(c, i, tried, *best, blocks.size());
     return settle_cell(c, i, *best, blocks);
@@ -1019,11 +1071,7 @@ std::vector<int> misfit_cluster(const cell_search &c, int i, std::vector<bool> &
 // hold each other wrong. Kept when the file fits the cluster's blocks better.
 bool restart_cluster(cell_search &c, const std::vector<int> &cluster)
 {
-    std::vector<block_at> blocks;
-    for (int i : cluster)
-        for (const block_at &b : cell_blocks(c, i))
-            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
-                blocks.push_back(b);
+    const std::vector<block_at> blocks = group_blocks(c, cluster);
     drawing before{0, 0};
     measure(c.s, blocks, before);
     std::vector<unsigned char> codes, colours;
@@ -1183,6 +1231,10 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
     const auto blank_or_faint = [&](int j) {
         return faint_cell(c, j) || screen.glyphs->masks[codes[static_cast<std::size_t>(j)]] == 0;
     };
+    for (int i = 0; i < cells; i++)
+        for (int j : block_neighbours(c, i))
+            if (faint_cell(c, i) && faint_cell(c, j))
+                blank_pair(c, i, j);
     for (int i = 0; i < cells; i++)
         if (faint_cell(c, i))
             for (int j : block_neighbours(c, i))
