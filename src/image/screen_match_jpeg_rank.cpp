@@ -65,6 +65,22 @@ bool same_blocks(const std::vector<block_at> &a, const std::vector<block_at> &b)
 
 namespace {
 
+// The 64 values of block b (row by row), each the average of `value` over the picture pixels
+// its sample covers.
+template <typename pixel_value>
+void average_samples(const jpeg_search &s, const block_at &b, double *samples, pixel_value value)
+{
+    const int sx = s.sub_x[b.component], sy = s.sub_y[b.component];
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) {
+            double sum = 0;
+            for (int dy = 0; dy < sy; dy++)
+                for (int dx = 0; dx < sx; dx++)
+                    sum += value((b.x * 8 + x) * sx + dx, sample_row(s, b, y) * sy + dy);
+            samples[y * 8 + x] = sum / (sx * sy);
+        }
+}
+
 placement make_placement(const jpeg_search &s, const std::vector<block_at> &absolute, int x0, int y0)
 {
     placement p;
@@ -78,20 +94,13 @@ placement make_placement(const jpeg_search &s, const std::vector<block_at> &abso
     float *out = p.parts.data();
     for (int code : set.shapes)
         for (const block_at &b : absolute) {
-            const int sx = s.sub_x[b.component], sy = s.sub_y[b.component];
             double samples[64];
-            for (int y = 0; y < 8; y++)
-                for (int x = 0; x < 8; x++) {
-                    int set_pixels = 0;
-                    for (int dy = 0; dy < sy; dy++)
-                        for (int dx = 0; dx < sx; dx++) {
-                            const int px = (b.x * 8 + x) * sx + dx - x0, py = sample_row(s, b, y) * sy + dy - y0;
-                            if (px < 0 || py < 0 || px >= size || py >= size)
-                                continue;
-                            set_pixels += (set.bytes[code][py / c.scale] >> (7 - px / c.scale)) & 1;
-                        }
-                    samples[y * 8 + x] = static_cast<double>(set_pixels) / (sx * sy);
-                }
+            average_samples(s, b, samples, [&](int px, int py) {
+                px -= x0, py -= y0;
+                if (px < 0 || py < 0 || px >= size || py >= size)
+                    return 0.0;
+                return static_cast<double>((set.bytes[code][py / c.scale] >> (7 - px / c.scale)) & 1);
+            });
             double part[64];
             float_transform(s, b, samples, part);
             std::copy(part, part + 64, out);
@@ -144,19 +153,13 @@ double rank_drawings(const jpeg_search &s, const placement &p, const std::vector
     double rest[3] = {0, 0, 0};
     for (std::size_t i = 0; i < blocks.size(); i++) {
         const block_at &b = blocks[i];
-        const int sx = s.sub_x[b.component], sy = s.sub_y[b.component];
         double samples[64];
-        for (int y = 0; y < 8; y++)
-            for (int x = 0; x < 8; x++) {
-                double sum = 0;
-                for (int dy = 0; dy < sy; dy++)
-                    for (int dx = 0; dx < sx; dx++) {
-                        const int px = (b.x * 8 + x) * sx + dx, py = sample_row(s, b, y) * sy + dy;
-                        const bool inside = px >= x0 && py >= y0 && px < x0 + size && py < y0 + size;
-                        sum += s.colours.exact[inside ? c.background : colour_at(s, px, py)][b.component];
-                    }
-                samples[y * 8 + x] = sum / (sx * sy) - 128;
-            }
+        average_samples(s, b, samples, [&](int px, int py) {
+            const bool inside = px >= x0 && py >= y0 && px < x0 + size && py < y0 + size;
+            return s.colours.exact[inside ? c.background : colour_at(s, px, py)][b.component];
+        });
+        for (double &v : samples)
+            v -= 128;
         double transformed[64];
         float_transform(s, b, samples, transformed);
         const short *want = file_block(s, b);
