@@ -131,6 +131,10 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
         return faint_cell(c, j) || screen.glyphs->masks[codes[static_cast<std::size_t>(j)]] == 0;
     };
     for (int i = 0; i < cells; i++)
+        for (int j : block_neighbours(c, i))
+            if (faint_cell(c, i) && faint_cell(c, j))
+                blank_pair(c, i, j);
+    for (int i = 0; i < cells; i++)
         if (faint_cell(c, i))
             for (int j : block_neighbours(c, i))
                 if (j > i && blank_or_faint(j) && group_has_rival(c, {i, j}, near_drawings))

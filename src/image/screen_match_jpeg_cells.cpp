@@ -47,6 +47,17 @@ std::vector<block_at> cell_blocks(const cell_search &c, int i)
 
 namespace {
 
+// The blocks any of `group`'s cells reaches, each once.
+std::vector<block_at> group_blocks(const cell_search &c, const std::vector<int> &group)
+{
+    std::vector<block_at> blocks;
+    for (int i : group)
+        for (const block_at &b : cell_blocks(c, i))
+            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
+                blocks.push_back(b);
+    return blocks;
+}
+
 void draw_cell(cell_search &c, int i, int code, int colour)
 {
     draw(*c.s.screen, i % text_columns, i / text_columns, code, colour);
@@ -127,13 +138,10 @@ bool faint_cell(const cell_search &c, int i)
 // well: a choice of their near drawings (the first `most` of each) that fits them together.
 bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t most)
 {
-    std::vector<block_at> blocks;
+    const std::vector<block_at> blocks = group_blocks(c, group);
     std::vector<cell_candidate> now;
     std::vector<std::vector<cell_candidate>> choices;
     for (int i : group) {
-        for (const block_at &b : cell_blocks(c, i))
-            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
-                blocks.push_back(b);
         const std::size_t at = static_cast<std::size_t>(i);
         now.push_back({(*c.codes)[at], (*c.colours)[at]});
         choices.emplace_back(c.near[at].begin(), c.near[at].begin() + static_cast<std::ptrdiff_t>(std::min(most, c.near[at].size())));
@@ -163,6 +171,33 @@ bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t 
     return found;
 }
 
+// Two neighbours drawn as glyphs in a colour as bright as the background that the file allows
+// blank together, to its very coefficients (the colour block they share cannot tell a dot in
+// each from none): both made blank, the likelier, and counted uncertain. Whether they were.
+bool blank_pair(cell_search &c, int i, int j)
+{
+    if (!c.s.exact)
+        return false;
+    const std::vector<block_at> blocks = group_blocks(c, {i, j});
+    drawing now{0, 0}, blank{blank_code_of(*c.s.screen->glyphs), c.s.screen->background};
+    measure(c.s, blocks, now);
+    if (now.mismatch > exact_tie)
+        return false;
+    const std::size_t ai = static_cast<std::size_t>(i), aj = static_cast<std::size_t>(j);
+    draw_cell(c, i, blank.code, blank.colour);
+    draw_cell(c, j, blank.code, blank.colour);
+    measure(c.s, blocks, blank);
+    if (blank.mismatch > exact_tie) {
+        draw_cell(c, i, (*c.codes)[ai], (*c.colours)[ai]);
+        draw_cell(c, j, (*c.codes)[aj], (*c.colours)[aj]);
+        return false;
+    }
+    settle_cell(c, i, blank, cell_blocks(c, i));
+    settle_cell(c, j, blank, cell_blocks(c, j));
+    (*c.verdicts)[ai] = (*c.verdicts)[aj] = cell_verdict::uncertain;
+    return true;
+}
+
 // Whether a block of cell i changed since the cell was last decided.
 bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks)
 {
@@ -190,7 +225,7 @@ bool decide_cell(cell_search &c, int i)
         }
         best = &tried.front();
         for (const drawing &d : tried)
-            if (better(c.s, d, *best))
+            if (preferred(c.s, d, *best))
                 best = &d;
         if (!resampled || tier == 1 || (best->mismatch <= quick_fit && rival_margin(tried, *best, tie_of(c.s)) >= tie_distance))
             break;
@@ -279,7 +314,7 @@ bool decide_exhaustively(cell_search &c, int i, int only)
     }
     const drawing *best = &tried.front();
     for (const drawing &d : tried)
-        if (better(c.s, d, *best))
+        if (preferred(c.s, d, *best))
             best = &d;
     judge(c, i, tried, *best, blocks.size());
     return settle_cell(c, i, *best, blocks);
@@ -304,11 +339,7 @@ std::vector<int> misfit_cluster(const cell_search &c, int i, std::vector<bool> &
 // hold each other wrong. Kept when the file fits the cluster's blocks better.
 bool restart_cluster(cell_search &c, const std::vector<int> &cluster)
 {
-    std::vector<block_at> blocks;
-    for (int i : cluster)
-        for (const block_at &b : cell_blocks(c, i))
-            if (std::none_of(blocks.begin(), blocks.end(), [&](const block_at &o) { return same_blocks({o}, {b}); }))
-                blocks.push_back(b);
+    const std::vector<block_at> blocks = group_blocks(c, cluster);
     drawing before{0, 0};
     measure(c.s, blocks, before);
     std::vector<unsigned char> codes, colours;

@@ -3,6 +3,7 @@
 // passes).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "image/screen_match_jpeg_search.h"
 
@@ -39,6 +40,23 @@ bool better(const jpeg_search &s, const drawing &a, const drawing &b)
     if (a.mismatch < b.mismatch - tie || b.mismatch < a.mismatch - tie)
         return a.mismatch < b.mismatch;
     return a.distance < b.distance;
+}
+
+// The better of two drawings of one cell: as better(), except that a cell of one colour (blank,
+// or a solid block) wins over a glyph the file allows as well. Such a glyph differs from it
+// by a few pixels in a colour as bright as the other (a dot, a notch), which live only in
+// chroma, below the quantisation's steps: where the encoder is known both give the file's very
+// coefficients, and which lies nearer their values is a matter of rounding; elsewhere the
+// plain cell wins when about as near. It is by far the likelier (and stays counted uncertain,
+// its rival lying nearer).
+bool preferred(const jpeg_search &s, const drawing &a, const drawing &b)
+{
+    const glyph_set &set = *s.screen->glyphs;
+    const auto plain = [&](const drawing &d) { return set.masks[d.code] == 0 || set.masks[d.code] == ~std::uint64_t{0}; };
+    if (plain(a) != plain(b) && std::fabs(a.mismatch - b.mismatch) <= tie_of(s) &&
+        (s.exact || std::fabs(a.distance - b.distance) < tie_distance))
+        return plain(a);
+    return better(s, a, b);
 }
 
 // How near the nearest rival of the best drawing comes: the distance by which the nearest of

@@ -127,6 +127,7 @@ void draw(canvas_screen &c, int column, int row, int code, int colour);
 void measure(jpeg_search &s, const std::vector<block_at> &blocks, drawing &d);
 double tie_of(const jpeg_search &s);
 bool better(const jpeg_search &s, const drawing &a, const drawing &b);
+bool preferred(const jpeg_search &s, const drawing &a, const drawing &b);
 double rival_margin(const std::vector<drawing> &tried, const drawing &best, double tie);
 cell_verdict verdict_of(const jpeg_search &s, const drawing &best, double margin, std::size_t blocks);
 void use_method(jpeg_search &s, dct_method method);
@@ -139,6 +140,7 @@ bool start_search(jpeg_search &s, const jpeg_blocks &file, canvas_screen &screen
 std::vector<block_at> cell_blocks(const cell_search &c, int i);
 bool faint_cell(const cell_search &c, int i);
 bool group_has_rival(cell_search &c, const std::vector<int> &group, std::size_t most);
+bool blank_pair(cell_search &c, int i, int j);
 bool stale(const cell_search &c, int i, const std::vector<block_at> &blocks);
 bool decide_cell(cell_search &c, int i);
 bool decide_pair(cell_search &c, int i, int j);

@@ -5,6 +5,7 @@
 // table; the full sweep is bench/screenshot_web_bench.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -108,7 +109,8 @@ using ScreenshotWeb = StoreTest;
 
 // At 2x and more every cell comes back from everyday qualities; at 1x from 75 up, and at 50
 // and 60 all but a few, which the load line counts (glyphs as bright as the background show
-// only in the subsampled colour there).
+// only in the subsampled colour there; in the muted palettes even at 75 a few blank cells
+// quantise as a faint dot would, and are counted though they come back right).
 TEST_F(ScreenshotWeb, JpegAtEverydayQualitiesComesBack)
 {
     struct jpeg_case {
@@ -120,18 +122,26 @@ TEST_F(ScreenshotWeb, JpegAtEverydayQualitiesComesBack)
         bool imagemagick;   // its fast DCT, else libjpeg's accurate one
         int counted;        // at most so many cells counted uncertain, every wrong one among
                             // them; 0: exact, the line says so
+        int wrong;          // and at most so many wrong
     };
     const jpeg_case cases[] = {
-        {"examples/still.c", 1, true, 1, 75, true, 0},
-        {"examples/still.c", 3, false, 1, 85, false, 0},
-        {"examples/still-upper.c", 0, true, 1, 75, false, 0},
-        {"examples/still.c", 1, true, 1, 50, true, 10},
-        {"examples/still-upper.c", 0, false, 1, 60, true, 10},
-        // pepto's muted colours: many pairs about as bright, told apart by chroma alone
-        {"examples/still.c", 2, false, 1, 60, true, 100},
-        {"codes", 4, true, 2, 50, false, 0},
-        {"examples/still.c", 4, false, 2, 60, true, 0},
-        {"examples/still-upper.c", 1, true, 2, 85, false, 0},
+        {"examples/still.c", 1, true, 1, 75, true, 0, 0},
+        {"examples/still.c", 3, false, 1, 85, false, 0, 0},
+        {"examples/still-upper.c", 0, true, 1, 75, false, 0, 0},
+        {"examples/still.c", 1, true, 1, 50, true, 10, 10},
+        {"examples/still-upper.c", 0, false, 1, 60, true, 10, 10},
+        // pepto's and petmate's muted colours: many pairs about as bright, told apart by chroma
+        // alone; a grey dot on light blue may quantise to the very coefficients of the blank
+        // cell, a notch to those of the solid block, a dot in each of two neighbours to those
+        // of both blank, which stay as they are (and counted)
+        {"examples/still.c", 2, false, 1, 60, true, 100, 0},
+        {"examples/still.c", 2, true, 1, 50, true, 100, 0},
+        {"examples/still-upper.c", 2, true, 1, 75, true, 10, 0},
+        {"examples/still-upper.c", 2, false, 1, 60, true, 100, 0},
+        {"examples/still-upper.c", 4, false, 1, 50, false, 100, 0},
+        {"codes", 4, true, 2, 50, false, 0, 0},
+        {"examples/still.c", 4, false, 2, 60, true, 0, 0},
+        {"examples/still-upper.c", 1, true, 2, 85, false, 0, 0},
     };
     temp_dir dir;
     for (const jpeg_case &c : cases) {
@@ -161,7 +171,7 @@ TEST_F(ScreenshotWeb, JpegAtEverydayQualitiesComesBack)
             EXPECT_EQ(got.wrong, 0);
         } else {
             EXPECT_LE(got.uncertain, c.counted) << got.result.out;
-            EXPECT_LE(got.wrong, got.uncertain) << got.result.out;
+            EXPECT_LE(got.wrong, std::min(got.uncertain, c.wrong)) << got.result.out;
         }
     }
 }
