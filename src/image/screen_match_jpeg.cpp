@@ -46,6 +46,23 @@ double jpeg_mismatch(const jpeg_blocks &file, canvas_screen &screen, int x0, int
     return least;
 }
 
+namespace {
+
+// Every cell decided against its neighbours in turn, sweep after sweep until none changes (or
+// the sweeps run out).
+void sweep_cells(cell_search &c, int cells)
+{
+    for (int sweep = 0; sweep < max_sweeps; sweep++) {
+        bool any = false;
+        for (int i = 0; i < cells; i++)
+            any |= decide_cell(c, i);
+        if (!any)
+            break;
+    }
+}
+
+}  // namespace
+
 bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vector<unsigned char> &codes,
                       std::vector<unsigned char> &colours,
                       const std::vector<std::vector<cell_candidate>> &candidates,
@@ -64,13 +81,7 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
     c.near.assign(static_cast<std::size_t>(cells), {});
     c.s.clock = 1;
     for (int round = 0;; round++) {
-        for (int sweep = 0; sweep < max_sweeps; sweep++) {
-            bool any = false;
-            for (int i = 0; i < cells; i++)
-                any |= decide_cell(c, i);
-            if (!any)
-                break;
-        }
+        sweep_cells(c, cells);
         if (round == max_rounds)
             break;
         // the first sweeps drew most cells right: the DCT is told apart better now, and
@@ -115,13 +126,7 @@ bool refine_with_jpeg(const jpeg_blocks &file, canvas_screen &screen, std::vecto
         }
     // the last changes left their neighbours judged against what was there before: those are
     // decided again, and one still behind keeps its drawing but not its certainty
-    for (int sweep = 0; sweep < max_sweeps; sweep++) {
-        bool any = false;
-        for (int i = 0; i < cells; i++)
-            any |= decide_cell(c, i);
-        if (!any)
-            break;
-    }
+    sweep_cells(c, cells);
     for (int i = 0; i < cells; i++)
         if (verdicts[static_cast<std::size_t>(i)] == cell_verdict::certain && stale(c, i, cell_blocks(c, i)))
             verdicts[static_cast<std::size_t>(i)] = cell_verdict::uncertain;
