@@ -20,17 +20,7 @@ start
         sta cia1_irq_control
         lda cia1_irq_control
 
-        lda #<irq
-        sta irq_vector
-        lda #>irq
-        sta irq_vector + 1
-        lda #irq_line
-        sta vic_raster
-        lda #$3b                    ; bitmap mode, display on, 25 rows, raster compare bit 8 clear
-        sta vic_control
-        inc vic_irq_status
-        lda #1
-        sta vic_irq_enable
+        #raster_irq irq, irq_line, $3b ; bitmap mode, display on, 25 rows, raster compare bit 8 clear
         lda #$18                    ; video matrix $0400, bitmap $2000 (VIC bank 0)
         sta vic_memory
 

@@ -67,17 +67,7 @@ start
 +       stx vic_memory
         jsr use_font
 
-        lda #<irq
-        sta irq_vector
-        lda #>irq
-        sta irq_vector + 1
-        lda #irq_line
-        sta vic_raster
-        lda #$1b                    ; display on, text, 25 rows, raster compare bit 8 clear
-        sta vic_control
-        inc vic_irq_status
-        lda #1
-        sta vic_irq_enable
+        #raster_irq irq, irq_line, $1b ; display on, text, 25 rows, raster compare bit 8 clear
 
         lda mode
         beq whole_frames
